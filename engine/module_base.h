@@ -1,0 +1,75 @@
+// Click-free on/off switching shared by every switchable module, and the
+// resizable sample buffer that holds its dry copies.
+#pragma once
+
+#include <memory>
+
+namespace flm {
+
+// A resizable array of doubles; a new buffer holds one zero sample.
+class SampleBuffer {
+public:
+    SampleBuffer();
+
+    // Keeps the samples when n equals the count; otherwise reallocates n zeros.
+    void resize(int n);
+    // Sets every sample to 0.
+    void zero();
+    // Copies count samples from src.
+    void copyFrom(const double* src);
+    // resize(n), then copyFrom(src).
+    void assign(const double* src, int n);
+
+    double* data() { return data_.get(); }
+    const double* data() const { return data_.get(); }
+    int count() const { return count_; }
+
+private:
+    std::unique_ptr<double[]> data_;
+    int count_;
+};
+
+// On/off switch with a linear 20 ms crossfade between a module's processed
+// output and its off-state signal (the dry copies). A module that never saves
+// a dry copy fades to silence.
+class ModuleBase {
+public:
+    ModuleBase();
+
+    // On for x >= 0.5. A new position starts a fade from the current mix, so a
+    // reversed fade turns back from where it stands.
+    void setEnabled(double x);
+    // Ignored for negative rates and for the rate already set.
+    void setSampleRate(double fs);
+
+    // Stores the off-state signal of this block.
+    void saveDry(const double* in, int n);
+    void saveDry(const double* inLeft, const double* inRight, int n);
+
+    // Blends the processed block with the dry copies; no arithmetic while on
+    // and not ramping.
+    void crossfade(double* buf, int n);
+    void crossfade(double* bufLeft, double* bufRight, int n);
+
+    bool active() const { return active_ != 0; }
+    bool enabled() const { return enabled_ != 0; }
+    bool ramping() const { return ramping_ != 0; }
+    double mix() const { return mix_; }
+    double rate() const { return rate_; }
+    double step() const { return step_; }
+
+private:
+    // Advances mix by one sample of the fade; returns the new mix.
+    double advance();
+
+    unsigned char active_ = 1;
+    int enabled_ = 1;
+    unsigned char ramping_ = 1;
+    double rate_ = 0.0;
+    double step_ = 1.0 / 882.0;
+    double mix_ = 1.0;
+    SampleBuffer dryLeft_;
+    SampleBuffer dryRight_;
+};
+
+}  // namespace flm

@@ -1,0 +1,121 @@
+#include "engine/module_base.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace flm {
+namespace {
+
+TEST(SampleBuffer, NewBufferHoldsOneZero) {
+    SampleBuffer b;
+    ASSERT_EQ(b.count(), 1);
+    EXPECT_EQ(b.data()[0], 0.0);
+}
+
+TEST(SampleBuffer, ResizeToSameCountKeepsSamplesOtherCountsZero) {
+    SampleBuffer b;
+    const double src[4] = {1, 2, 3, 4};
+    b.assign(src, 4);
+    b.resize(4);
+    EXPECT_EQ(b.data()[3], 4.0);
+    b.resize(2);
+    b.data()[0] = 7.0;
+    b.resize(8);  // larger after smaller: still discards
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(b.data()[i], 0.0) << i;
+}
+
+// A module that works in place and whose off state is its input, as the
+// engine's modules use the base.
+struct Doubler {
+    ModuleBase base;
+    void process(double* buf, int n) {
+        if (!base.active()) return;
+        base.saveDry(buf, n);
+        for (int i = 0; i < n; ++i) buf[i] *= 2.0;
+        base.crossfade(buf, n);
+    }
+};
+
+TEST(ModuleBase, NewModuleOutputsProcessedSignalFromFirstSample) {
+    Doubler d;
+    std::vector<double> buf(16, 1.0);
+    d.process(buf.data(), 16);
+    for (double v : buf) EXPECT_EQ(v, 2.0);
+    EXPECT_FALSE(d.base.ramping());
+}
+
+TEST(ModuleBase, SwitchOffFadesOverTwentyMsThenSkips) {
+    Doubler d;
+    std::vector<double> warm(4, 1.0);
+    d.process(warm.data(), 4);
+    d.base.setEnabled(0.2);
+    std::vector<double> buf(1000, 1.0);
+    d.process(buf.data(), 1000);
+    EXPECT_NEAR(buf[0], 1.0 + 881.0 / 882.0, 1e-12);
+    for (int i = 883; i < 1000; ++i) EXPECT_EQ(buf[i], 1.0) << i;
+    EXPECT_FALSE(d.base.active());
+    std::vector<double> next(10, 0.25);
+    d.process(next.data(), 10);
+    for (double v : next) EXPECT_EQ(v, 0.25);
+}
+
+TEST(ModuleBase, ReversedFadeTurnsBackWithoutGoingInactive) {
+    Doubler d;
+    std::vector<double> buf(441, 1.0);
+    d.process(buf.data(), 1);
+    d.base.setEnabled(0.0);
+    d.process(buf.data(), 441);  // 10 ms down
+    const double low = d.base.mix();
+    EXPECT_NEAR(low, 1.0 - 441.0 / 882.0, 1e-9);
+    d.base.setEnabled(1.0);
+    d.process(buf.data(), 100);
+    EXPECT_NEAR(d.base.mix(), low + 100.0 / 882.0, 1e-9);
+    EXPECT_TRUE(d.base.active());
+}
+
+TEST(ModuleBase, ZeroLengthCrossfadeWhileRampingLeavesMix) {
+    ModuleBase base;
+    base.setEnabled(0.0);
+    base.crossfade(static_cast<double*>(nullptr), 0);
+    EXPECT_EQ(base.mix(), 1.0);
+    EXPECT_TRUE(base.ramping());
+}
+
+TEST(ModuleBase, WithoutDryCopyFadesToExactSilence) {
+    ModuleBase base;
+    base.setEnabled(0.0);
+    std::vector<double> buf(900, 1.0);
+    base.crossfade(buf.data(), 900);
+    EXPECT_LT(buf[440], 0.51);
+    EXPECT_GT(buf[440], 0.49);
+    EXPECT_EQ(buf[899], 0.0);
+}
+
+TEST(ModuleBase, RateChangeDuringFadeKeepsMix) {
+    ModuleBase base;
+    base.setEnabled(0.0);
+    std::vector<double> buf(100, 1.0);
+    base.crossfade(buf.data(), 100);
+    const double before = base.mix();
+    base.setSampleRate(48000.0);
+    EXPECT_DOUBLE_EQ(base.step(), 1.0 / 960.0);
+    base.crossfade(buf.data(), 1);
+    EXPECT_NEAR(base.mix(), before - 1.0 / 960.0, 1e-15);
+}
+
+TEST(ModuleBase, StereoFadeUsesOneMixForBothChannels) {
+    ModuleBase base;
+    std::vector<double> l(10, 1.0), r(10, 1.0), dl(10, 0.0), dr(10, -1.0);
+    base.crossfade(l.data(), r.data(), 1);
+    base.setEnabled(0.0);
+    base.saveDry(dl.data(), dr.data(), 10);
+    base.crossfade(l.data(), r.data(), 10);
+    // Left blends 1 with 0, right 1 with -1, at the same mix m: l = m, l - r = 1 - m.
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(l[i] - r[i], 1.0 - l[i], 1e-12) << i;
+    EXPECT_NEAR(l[0], 881.0 / 882.0, 1e-12);
+    EXPECT_NEAR(r[0], 881.0 / 882.0 - 1.0 / 882.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace flm

@@ -459,6 +459,26 @@ TEST(ParameterMap, SetAllSendsEveryIndex) {
     EXPECT_DOUBLE_EQ(e.reverb().lastDamping(), 0.2);
 }
 
+TEST(ParameterMap, SetAllSendsCrossoverBeforeModeAndTheEqSwitchBeforeTheBands) {
+    AmpEngine e;
+    auto order = [&e](const Target& t) { return t.module(e).lastCallOrder(t.parameter); };
+    const Target crossover{"crossover", splitter, 1}, mode{"mode", splitter, 0},
+        invert{"invert", chanB, 1}, reverbLevel{"reverb level", reverb, 1}, eqOn{"eq on", eq, 0},
+        eq1{"eq 1", eq, 1}, eqLevel{"eq level", eq, 13}, bright{"bright", bright2, 2},
+        deepHz{"deep", deep, 2}, cab{"cabinet", cabinet, 0}, volume{"volume", bright1, 4};
+    // Values that differ from the construction values, so that every index is sent.
+    e.setAllParameters(true, 1, 0.2, false, 0, false, 0.1, 0.1, 0.1, false, 0.1, 0.1, 0.1, 0.1, 0.1,
+                       0.1, false, 0.1, 0.1, 0.1, false, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, false,
+                       0.1, 0.1, 0.1, false, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1,
+                       0.1, 0.1, 0.1, 0.1, 0.1, false, 0.1, 0.1, 1, 0.1);
+    const Target sequence[] = {crossover, mode,   invert, reverbLevel, eqOn,  eq1,
+                               eqLevel,   bright, deepHz, cab,         volume};
+    for (size_t i = 1; i < sizeof(sequence) / sizeof(sequence[0]); ++i) {
+        EXPECT_LT(order(sequence[i - 1]), order(sequence[i]))
+            << sequence[i - 1].name << " before " << sequence[i].name;
+    }
+}
+
 // The chain of stand-ins: channel A alone (the construction setting) hands the
 // input to both outputs.
 TEST(StandInChain, ConstructedEnginePassesTheInput) {

@@ -70,8 +70,8 @@ Effect::Effect(HostCallback hostCallback)
         writeField(parameters[i].label, kLabelWidth, kParameterTable[i].label);
     }
 
-    // Factory programs and their names: the program slots keep their record
-    // defaults until the factory program texts are connected here.
+    // To connect: load factory programs 1..19 and then 0 into their slots and
+    // name the 20 programs. Until then the slots keep their record defaults.
 
     engine.setSampleRate(static_cast<double>(getSampleRate()));
 
@@ -94,7 +94,7 @@ void Effect::resume() {
 
 void Effect::setSampleRate(float sampleRate) {
     engine.setSampleRate(static_cast<double>(sampleRate));
-    // Tuner hand-off: the tuner takes the rate here once it is connected.
+    // To connect: tuner.setSampleRate(sampleRate) once the Tuner joins the Effect.
     AudioEffectX::setSampleRate(sampleRate);
 }
 
@@ -122,12 +122,17 @@ void Effect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
         // Should storage run out, the block runs in pieces of the old size.
         growWorkBuffers(sampleFrames);
     }
+    // Other threads may flip the flags; a block sees one state throughout.
+    const bool feedTuner = tunerOn;
+    const bool runEngine = processingEnabled;
     for (int offset = 0; offset < sampleFrames; offset += workCapacity) {
-        processChunk(inputs, outputs, offset, std::min(workCapacity, sampleFrames - offset));
+        processChunk(inputs, outputs, offset, std::min(workCapacity, sampleFrames - offset),
+                     feedTuner, runEngine);
     }
 }
 
-void Effect::processChunk(float* const* inputs, float* const* outputs, int offset, int n) {
+void Effect::processChunk(float* const* inputs, float* const* outputs, int offset, int n,
+                          bool feedTuner, bool runEngine) {
     double* mono = monoBuffer.get();
     double* left = leftBuffer.get();
     double* right = rightBuffer.get();
@@ -143,11 +148,11 @@ void Effect::processChunk(float* const* inputs, float* const* outputs, int offse
         }
     }
 
-    if (tunerOn) {
-        // Tuner hand-off: the tuner is fed with monoBuffer here once it is connected.
+    if (feedTuner) {
+        // To connect: tuner.process(mono, n) once the Tuner joins the Effect.
     }
 
-    if (processingEnabled) {
+    if (runEngine) {
         engine.process(mono, left, right, n);
     } else {
         std::copy(mono, mono + n, left);

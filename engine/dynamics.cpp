@@ -49,14 +49,11 @@ void compressorEnvelopeStep(CompressorSet& set, double x) {
     set.env = denormalGuard(set.env + c * d);
 }
 
-Compressor::Compressor() {
+Compressor::Compressor() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
     setSampleRate(44100.0);
-    design();
-    current_ = 1;
-    previous_ = 0;
-    design();
-    sets_[0].env = 0.0;
-    sets_[1].env = 0.0;
+    sets_.designBoth([this](CompressorSet& set) { design(set); });
+    sets_.set(0).env = 0.0;
+    sets_.set(1).env = 0.0;
 }
 
 void Compressor::setParameter(unsigned index, double x) {
@@ -96,7 +93,7 @@ void Compressor::setParameter(unsigned index, double x) {
         default:
             return;
     }
-    dirty_ = 1;
+    sets_.markDirty();
 }
 
 void Compressor::setSampleRate(double fs) {
@@ -105,12 +102,11 @@ void Compressor::setSampleRate(double fs) {
     }
     sampleRate_ = fs;
     base_.setSampleRate(fs);
-    dirty_ = 1;
-    step_ = 1.0 / (kCrossfadeSeconds * fs);
+    sets_.markDirty();
+    sets_.setSampleRate(fs);
 }
 
-void Compressor::design() {
-    CompressorSet& set = sets_[current_];
+void Compressor::design(CompressorSet& set) const {
     const double env = set.env;
     set = designCompressor(law_, amount_, attack_, release_, sampleRate_);
     set.env = env;
@@ -121,40 +117,23 @@ void Compressor::process(double* block, int count) {
         return;
     }
     base_.saveDry(block, count);
-    if (!crossfading_ && dirty_) {
-        const int previous = previous_;
-        current_ = previous;
-        previous_ = 1 - previous;
-        design();
-        position_ = kCrossfadeStart;
-        crossfading_ = 1;
-        dirty_ = 0;
-    }
-    CompressorSet& now = sets_[current_];
-    CompressorSet& old = sets_[previous_];
-    if (crossfading_) {
-        for (int i = 0; i < count; ++i) {
-            const double x = block[i];
-            compressorEnvelopeStep(now, x);
-            compressorEnvelopeStep(old, x);
-            const double yNew = compressorGain(now, now.env) * x;
-            const double yOld = compressorGain(old, old.env) * x;
-            const double m = position_ < 1.0 ? position_ : 1.0;
-            block[i] = yNew * (1.0 - m) + yOld * m;
-            position_ -= step_;
-            if (position_ < 0.0) {
-                position_ = 0.0;
-                crossfading_ = 0;
+    sets_.begin([this](CompressorSet& set) { design(set); });
+    CompressorSet& idle = sets_.previous();
+    sets_.process(
+        block, count,
+        [&idle](CompressorSet& set, double* b, int n) {
+            // The idle set follows the live envelope, so a change starts
+            // both sets from the same envelope.
+            for (int i = 0; i < n; ++i) {
+                compressorEnvelopeStep(set, b[i]);
+                idle.env = set.env;
+                b[i] = compressorGain(set, set.env) * b[i];
             }
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const double x = block[i];
-            compressorEnvelopeStep(now, x);
-            old.env = now.env;
-            block[i] = compressorGain(now, now.env) * x;
-        }
-    }
+        },
+        [](CompressorSet& set, double x) {
+            compressorEnvelopeStep(set, x);
+            return compressorGain(set, set.env) * x;
+        });
     base_.crossfade(block, count);
 }
 

@@ -3,6 +3,7 @@
 // two gain laws to the envelope.
 #pragma once
 
+#include "engine/coefficient_crossfade.h"
 #include "engine/module_base.h"
 
 namespace flm {
@@ -44,13 +45,14 @@ class Compressor {
     double attack() const { return attack_; }
     double release() const { return release_; }
     double sampleRate() const { return sampleRate_; }
-    bool crossfading() const { return crossfading_ != 0; }
-    bool dirty() const { return dirty_ != 0; }
+    bool crossfading() const { return sets_.crossfading(); }
+    bool dirty() const { return sets_.dirty(); }
     // The set heard in steady state.
-    const CompressorSet& currentSet() const { return sets_[current_]; }
+    const CompressorSet& currentSet() const { return sets_.current(); }
 
   private:
-    void design();
+    // Designs the set from the present values, keeping its envelope.
+    void design(CompressorSet& set) const;
 
     unsigned char on_ = 1;
     int law_ = 1;
@@ -58,13 +60,7 @@ class Compressor {
     double attack_ = 0.001;
     double release_ = 0.25;
     double sampleRate_ = 0.0;
-    CompressorSet sets_[2];
-    double step_ = 0.0;
-    double position_ = 0.0;
-    int current_ = 0;
-    int previous_ = 1;
-    unsigned char crossfading_ = 0;
-    unsigned char dirty_ = 0;
+    CoefficientCrossfade<CompressorSet> sets_;
     ModuleBase base_;
 };
 

@@ -112,13 +112,10 @@ GainNetworkCoefficients bilinearGainNetwork(const GainNetworkAnalog& analog, dou
     return c;
 }
 
-GainNetwork::GainNetwork() {
+GainNetwork::GainNetwork() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
     setAllParameters(0, 0.5);
     setSampleRate(44100.0);
-    design();
-    current_ = 1;
-    previous_ = 0;
-    design();
+    sets_.designBoth([this](GainNetworkSet& set) { design(set); });
 }
 
 void GainNetwork::setParameter(unsigned index, double value) {
@@ -128,14 +125,14 @@ void GainNetwork::setParameter(unsigned index, double value) {
             return;
         }
         topology_ = static_cast<int>(t);
-        dirty_ = 1;
+        sets_.markDirty();
     } else if (index == 1) {
         if (!(value >= 0.0 && value <= 1.0) || value == pot_) {
             return;
         }
         pot_ = value;
         potSquared_ = value * value;
-        dirty_ = 1;
+        sets_.markDirty();
     }
 }
 
@@ -149,79 +146,43 @@ void GainNetwork::setSampleRate(double rate) {
         return;
     }
     fs_ = rate;
-    dirty_ = 1;
-    step_ = 1.0 / (rate * kCrossfadeSeconds);
+    sets_.markDirty();
+    sets_.setSampleRate(rate);
 }
 
-void GainNetwork::design() {
-    const int s = current_;
-    const GainNetworkCoefficients c =
-        bilinearGainNetwork(gainNetworkAnalog(topology_, potSquared_), fs_);
-    na1_[s] = c.na[0];
-    na2_[s] = c.na[1];
-    na3_[s] = c.na[2];
-    b0_[s] = c.b[0];
-    b1_[s] = c.b[1];
-    b2_[s] = c.b[2];
-    b3_[s] = c.b[3];
-    y1_[s] = y2_[s] = y3_[s] = 0.0;
-    x1_[s] = x2_[s] = x3_[s] = 0.0;
+void GainNetwork::design(GainNetworkSet& set) const {
+    set = GainNetworkSet();
+    set.k = bilinearGainNetwork(gainNetworkAnalog(topology_, potSquared_), fs_);
 }
 
-GainNetworkCoefficients GainNetwork::currentCoefficients() const {
-    const int s = current_;
-    GainNetworkCoefficients c;
-    c.na[0] = na1_[s];
-    c.na[1] = na2_[s];
-    c.na[2] = na3_[s];
-    c.b[0] = b0_[s];
-    c.b[1] = b1_[s];
-    c.b[2] = b2_[s];
-    c.b[3] = b3_[s];
-    return c;
-}
+namespace {
 
-double GainNetwork::processSet(int s, double x) {
-    double y = b0_[s] * x + b1_[s] * x1_[s] + b2_[s] * x2_[s] + b3_[s] * x3_[s] + na1_[s] * y1_[s] +
-               na2_[s] * y2_[s] + na3_[s] * y3_[s];
+double filterSample(GainNetworkSet& s, double x) {
+    const GainNetworkCoefficients& k = s.k;
+    double y = k.b[0] * x + k.b[1] * s.x[0] + k.b[2] * s.x[1] + k.b[3] * s.x[2] + k.na[0] * s.y[0] +
+               k.na[1] * s.y[1] + k.na[2] * s.y[2];
     y = denormalGuard(y);
-    y3_[s] = y2_[s];
-    y2_[s] = y1_[s];
-    y1_[s] = y;
-    x3_[s] = x2_[s];
-    x2_[s] = x1_[s];
-    x1_[s] = x;
+    s.y[2] = s.y[1];
+    s.y[1] = s.y[0];
+    s.y[0] = y;
+    s.x[2] = s.x[1];
+    s.x[1] = s.x[0];
+    s.x[0] = x;
     return y;
 }
 
+}  // namespace
+
 void GainNetwork::process(double* buffer, int count) {
-    if (!crossfading_ && dirty_) {
-        const int previous = previous_;
-        current_ = previous;
-        previous_ = 1 - previous;
-        design();
-        position_ = kCrossfadeStart;
-        crossfading_ = 1;
-        dirty_ = 0;
-    }
-    if (!crossfading_) {
-        for (int i = 0; i < count; ++i) {
-            buffer[i] = processSet(current_, buffer[i]);
-        }
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        const double x = buffer[i];
-        const double yNew = processSet(current_, x);
-        const double yOld = processSet(previous_, x);
-        const double w = position_ < 1.0 ? position_ : 1.0;
-        buffer[i] = (1.0 - w) * yNew + w * yOld;
-        position_ -= step_;
-        if (position_ < 0.0) {
-            position_ = 0.0;
-            crossfading_ = 0;
-        }
-    }
+    sets_.begin([this](GainNetworkSet& set) { design(set); });
+    sets_.process(
+        buffer, count,
+        [](GainNetworkSet& set, double* block, int n) {
+            for (int i = 0; i < n; ++i) {
+                block[i] = filterSample(set, block[i]);
+            }
+        },
+        filterSample);
 }
 
 }  // namespace flm

@@ -3,6 +3,8 @@
 // made digital by the bilinear transform prewarped at 1000 Hz.
 #pragma once
 
+#include "engine/coefficient_crossfade.h"
+
 namespace flm {
 
 constexpr int kGainNetworkTopologies = 6;
@@ -19,6 +21,13 @@ struct GainNetworkAnalog {
 struct GainNetworkCoefficients {
     double na[kGainNetworkMaxOrder] = {};  // -a1, -a2, -a3
     double b[kGainNetworkMaxOrder + 1] = {};
+};
+
+// One set: coefficients and the last three outputs and inputs.
+struct GainNetworkSet {
+    GainNetworkCoefficients k;
+    double y[kGainNetworkMaxOrder] = {};
+    double x[kGainNetworkMaxOrder] = {};
 };
 
 // The prototype of topology 0..5 with P = pot^2.
@@ -42,41 +51,19 @@ class GainNetwork {
     int topology() const { return topology_; }
     double pot() const { return pot_; }
     double sampleRate() const { return fs_; }
-    bool crossfading() const { return crossfading_ != 0; }
-    bool dirty() const { return dirty_ != 0; }
-    // The set heard in steady state.
-    GainNetworkCoefficients currentCoefficients() const;
+    bool crossfading() const { return sets_.crossfading(); }
+    bool dirty() const { return sets_.dirty(); }
+    // The coefficients heard in steady state.
+    const GainNetworkCoefficients& currentCoefficients() const { return sets_.current().k; }
 
   private:
-    void design();
-    double processSet(int s, double x);
+    void design(GainNetworkSet& set) const;
 
     int topology_ = 0;
     double pot_ = 0.0;
     double potSquared_ = 0.0;
     double fs_ = 0.0;
-
-    // Per-set values, indexed by set number.
-    double na1_[2] = {};
-    double na2_[2] = {};
-    double na3_[2] = {};
-    double b0_[2] = {};
-    double b1_[2] = {};
-    double b2_[2] = {};
-    double b3_[2] = {};
-    double y1_[2] = {};
-    double y2_[2] = {};
-    double y3_[2] = {};
-    double x1_[2] = {};
-    double x2_[2] = {};
-    double x3_[2] = {};
-
-    double step_ = 0.0;
-    double position_ = 0.0;
-    int current_ = 0;
-    int previous_ = 1;
-    unsigned char crossfading_ = 0;
-    unsigned char dirty_ = 0;
+    CoefficientCrossfade<GainNetworkSet> sets_;
 };
 
 }  // namespace flm

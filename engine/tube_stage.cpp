@@ -47,12 +47,9 @@ double tubeBaseCurve(double h, double q, double v) {
     return v;
 }
 
-TubeStage::TubeStage() {
+TubeStage::TubeStage() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
     setSampleRate(44100.0);
-    design();
-    current_ = 1;
-    previous_ = 0;
-    design();
+    sets_.designBoth([this](TubeStageSet& set) { design(set); });
 }
 
 void TubeStage::setParameter(unsigned index, double value) {
@@ -123,7 +120,7 @@ void TubeStage::setParameter(unsigned index, double value) {
         default:
             return;
     }
-    dirty_ = 1;
+    sets_.markDirty();
 }
 
 void TubeStage::setSampleRate(double rate) {
@@ -135,94 +132,86 @@ void TubeStage::setSampleRate(double rate) {
         corner_ = 0.499 * rate;
     }
     base_.setSampleRate(rate);
-    dirty_ = 1;
-    step_ = 1.0 / (rate * kCrossfadeSeconds);
+    sets_.markDirty();
+    sets_.setSampleRate(rate);
 }
 
-void TubeStage::design() {
-    const int s = current_;
-    const TubeCurve& k = curve_[s] = designTubeCurve(h_, q_, p_);
-    setInvert_[s] = invert_;
-    setFeedback_[s] = feedback_;
-    setG_[s] = g_;
-    setP_[s] = p_;
+void TubeStage::design(TubeStageSet& set) const {
+    set = TubeStageSet();
+    const TubeCurve& k = set.curve = designTubeCurve(h_, q_, p_);
+    set.invert = invert_;
+    set.feedback = feedback_;
+    set.g = g_;
+    set.p = p_;
 
     const double t = std::pow(10.0, feedbackDb_ / 20.0);
     const double c = g_ == 0.0 ? 0.0 : 1.0 / (t * g_) - 1.0 / g_;
     const double bigK = c * g_;
-    setC_[s] = c;
+    set.c = c;
 
     const double kk = std::acos(-1.0) * corner_ / fs_;
     const double w = (1.0 - kk) / (1.0 + kk);
     const double v = kk / (1.0 + kk);
-    w_[s] = w;
-    v_[s] = v;
+    set.w = w;
+    set.v = v;
 
     if (bigK > 0.0) {
-        s_[s] = g_ / bigK;
-        zl_[s] = -k.loShift / bigK;
-        zu_[s] = -k.hiShift / bigK;
-        yl_[s] = v * (k.lo - p_);
-        xu_[s] = v * (k.hi - p_);
-        halfInvK_[s] = 1.0 / (2.0 * bigK);
-        negHalfInvK_[s] = -1.0 / (2.0 * bigK);
+        set.s = g_ / bigK;
+        set.zl = -k.loShift / bigK;
+        set.zu = -k.hiShift / bigK;
+        set.yl = v * (k.lo - p_);
+        set.xu = v * (k.hi - p_);
+        set.halfInvK = 1.0 / (2.0 * bigK);
+        set.negHalfInvK = -1.0 / (2.0 * bigK);
     } else {
-        s_[s] = 0.0;
-        zl_[s] = kNever;
-        zu_[s] = -kNever;
-        yl_[s] = -kNever;
-        xu_[s] = kNever;
-        halfInvK_[s] = 0.0;
-        negHalfInvK_[s] = 0.0;
+        set.s = 0.0;
+        set.zl = kNever;
+        set.zu = -kNever;
+        set.yl = -kNever;
+        set.xu = kNever;
     }
-    negK_[s] = -bigK;
-    negG_[s] = -g_;
-    lowerB0_[s] = k.b + bigK * v * (p_ + 1.0);
-    upperB0_[s] = -k.d + bigK * v * (p_ - 1.0);
-    fourK_[s] = 4.0 * bigK;
-    vp_[s] = v * p_;
-    va_[s] = v * k.a;
-    vc_[s] = v * k.c;
+    set.negK = -bigK;
+    set.lowerB0 = k.b + bigK * v * (p_ + 1.0);
+    set.upperB0 = -k.d + bigK * v * (p_ - 1.0);
+    set.fourK = 4.0 * bigK;
+    set.vp = v * p_;
+    set.va = v * k.a;
+    set.vc = v * k.c;
 
     const double l = 1.0 / (1.0 + bigK * v);
-    straightL_[s] = l;
-    straightLvg_[s] = l * v * g_;
-    straightOffset_[s] = (k.w0 - p_) * l * v;
-
-    zPrev_[s] = 0.0;
-    z_[s] = 0.0;
-    yPrev_[s] = 0.0;
-    y_[s] = 0.0;
+    set.straightL = l;
+    set.straightLvg = l * v * g_;
+    set.straightOffset = (k.w0 - p_) * l * v;
 }
 
-double TubeStage::processSet(int s, double x) {
-    const TubeCurve& k = curve_[s];
+double tubeStageSample(TubeStageSet& set, double x) {
+    const TubeCurve& k = set.curve;
     double y;
-    if (!setFeedback_[s]) {
-        y = tubeCurve(k, setG_[s] * x);
+    if (!set.feedback) {
+        y = tubeCurve(k, set.g * x);
     } else {
-        zPrev_[s] = z_[s];
-        yPrev_[s] = y_[s];
-        const double n = v_[s] * yPrev_[s] + w_[s] * zPrev_[s];
-        const double sx = s_[s] * x;
-        const double gx = setG_[s] * x;
+        set.zPrev = set.z;
+        set.yPrev = set.y;
+        const double n = set.v * set.yPrev + set.w * set.zPrev;
+        const double sx = set.s * x;
+        const double gx = set.g * x;
         double z;
-        if (n + yl_[s] > sx + zl_[s]) {
-            const double b = lowerB0_[s] - gx + negK_[s] * n;
-            const double c1 = (vp_[s] - n) * (k.b - gx) - v_[s] * gx - va_[s];
-            z = (std::sqrt(b * b - fourK_[s] * c1) - b) * halfInvK_[s];
-        } else if (sx + zu_[s] > n + xu_[s]) {
-            const double b2 = upperB0_[s] - gx + negK_[s] * n;
-            const double c2 = (n - vp_[s]) * (gx + k.d) + v_[s] * gx - vc_[s];
-            z = (b2 + std::sqrt(b2 * b2 - fourK_[s] * c2)) * negHalfInvK_[s];
+        if (n + set.yl > sx + set.zl) {
+            const double b = set.lowerB0 - gx + set.negK * n;
+            const double c1 = (set.vp - n) * (k.b - gx) - set.v * gx - set.va;
+            z = (std::sqrt(b * b - set.fourK * c1) - b) * set.halfInvK;
+        } else if (sx + set.zu > n + set.xu) {
+            const double b2 = set.upperB0 - gx + set.negK * n;
+            const double c2 = (n - set.vp) * (gx + k.d) + set.v * gx - set.vc;
+            z = (b2 + std::sqrt(b2 * b2 - set.fourK * c2)) * set.negHalfInvK;
         } else {
-            z = straightL_[s] * n + straightLvg_[s] * x + straightOffset_[s];
+            z = set.straightL * n + set.straightLvg * x + set.straightOffset;
         }
-        y = tubeCurve(k, setG_[s] * (x - setC_[s] * z));
-        z_[s] = z;
-        y_[s] = y;
+        y = tubeCurve(k, set.g * (x - set.c * z));
+        set.z = z;
+        set.y = y;
     }
-    return setInvert_[s] ? -y : y;
+    return set.invert ? -y : y;
 }
 
 void TubeStage::process(double* buffer, int count) {
@@ -230,33 +219,15 @@ void TubeStage::process(double* buffer, int count) {
         return;
     }
     base_.saveDry(buffer, count);
-    if (!crossfading_ && dirty_) {
-        const int previous = previous_;
-        current_ = previous;
-        previous_ = 1 - previous;
-        design();
-        position_ = kCrossfadeStart;
-        crossfading_ = 1;
-        dirty_ = 0;
-    }
-    if (!crossfading_) {
-        for (int i = 0; i < count; ++i) {
-            buffer[i] = processSet(current_, buffer[i]);
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const double x = buffer[i];
-            const double yNew = processSet(current_, x);
-            const double yOld = processSet(previous_, x);
-            const double w = position_ < 1.0 ? position_ : 1.0;
-            buffer[i] = (1.0 - w) * yNew + w * yOld;
-            position_ -= step_;
-            if (position_ < 0.0) {
-                position_ = 0.0;
-                crossfading_ = 0;
+    sets_.begin([this](TubeStageSet& set) { design(set); });
+    sets_.process(
+        buffer, count,
+        [](TubeStageSet& set, double* block, int n) {
+            for (int i = 0; i < n; ++i) {
+                block[i] = tubeStageSample(set, block[i]);
             }
-        }
-    }
+        },
+        [](TubeStageSet& set, double x) { return tubeStageSample(set, x); });
     base_.crossfade(buffer, count);
 }
 

@@ -3,6 +3,7 @@
 // optional first-order feedback loop solved exactly per sample.
 #pragma once
 
+#include "engine/coefficient_crossfade.h"
 #include "engine/module_base.h"
 
 namespace flm {
@@ -37,6 +38,46 @@ inline double tubeCurve(const TubeCurve& k, double u) {
     return u + k.w0 - k.p;
 }
 
+// One coefficient set of the stage with its running state.
+struct TubeStageSet {
+    unsigned char invert = 0;
+    unsigned char feedback = 0;
+    double g = 0.0;
+    double p = 0.0;
+    double c = 0.0;  // feedback coefficient: u = g (x - c z)
+    TubeCurve curve;
+    double zPrev = 0.0;  // feedback filter output z and curve output y,
+    double z = 0.0;      // each with its value from the previous sample
+    double yPrev = 0.0;
+    double y = 0.0;
+    // Branch choice: lower if N + yl > s x + zl; upper if s x + zu > N + xu.
+    double s = 0.0;
+    double zl = 0.0;
+    double zu = 0.0;
+    double w = 0.0;  // feedback filter pole
+    double v = 0.0;  // feedback filter input weight
+    double yl = 0.0;
+    double xu = 0.0;
+    double halfInvK = 0.0;     // 1 / (2 K)
+    double negHalfInvK = 0.0;  // -1 / (2 K)
+    double negK = 0.0;
+    // Quadratic coefficients: b = b0 - g x - K N, discriminant b^2 - 4 K c.
+    double lowerB0 = 0.0;  // B' + K V (p + 1)
+    double upperB0 = 0.0;  // -D' + K V (p - 1)
+    double fourK = 0.0;
+    double vp = 0.0;  // V p
+    double va = 0.0;  // V A'
+    double vc = 0.0;  // V C'
+    // Straight branch: z = L N + L V g x + (w0 - p) L V.
+    double straightL = 0.0;
+    double straightLvg = 0.0;
+    double straightOffset = 0.0;
+};
+
+// One output sample of a set: the static map, or the feedback loop solved in
+// closed form (at most one square root and one division).
+double tubeStageSample(TubeStageSet& set, double x);
+
 class TubeStage {
   public:
     TubeStage();
@@ -59,13 +100,12 @@ class TubeStage {
     double feedbackLevelDb() const { return feedbackDb_; }
     double feedbackCorner() const { return corner_; }
     double sampleRate() const { return fs_; }
-    bool crossfading() const { return crossfading_ != 0; }
-    bool dirty() const { return dirty_ != 0; }
-    int currentSet() const { return current_; }
+    bool crossfading() const { return sets_.crossfading(); }
+    bool dirty() const { return sets_.dirty(); }
+    int currentSet() const { return sets_.currentIndex(); }
 
   private:
-    void design();
-    double processSet(int s, double x);
+    void design(TubeStageSet& set) const;
 
     unsigned char on_ = 1;
     double g_ = 50.0;
@@ -76,49 +116,8 @@ class TubeStage {
     unsigned char feedback_ = 1;
     double feedbackDb_ = -6.0;
     double corner_ = 1000.0;
-
-    // Per-set values, indexed by set number.
-    unsigned char setInvert_[2] = {};
-    unsigned char setFeedback_[2] = {};
-    double setG_[2] = {};
-    double setP_[2] = {};
-    double setC_[2] = {};
     double fs_ = 0.0;
-    TubeCurve curve_[2];
-    double zPrev_[2] = {};
-    double z_[2] = {};
-    double yPrev_[2] = {};
-    double y_[2] = {};
-    // Branch choice: lower if N + yl > s x + zl; upper if s x + zu > N + xu.
-    double s_[2] = {};
-    double zl_[2] = {};
-    double zu_[2] = {};
-    double w_[2] = {};  // feedback filter pole
-    double v_[2] = {};  // feedback filter input weight
-    double yl_[2] = {};
-    double xu_[2] = {};
-    double halfInvK_[2] = {};     // 1 / (2 K)
-    double negHalfInvK_[2] = {};  // -1 / (2 K)
-    double negK_[2] = {};
-    double negG_[2] = {};
-    // Quadratic coefficients: b = b0 - g x - K N, discriminant b^2 - 4 K c.
-    double lowerB0_[2] = {};  // B' + K V (p + 1)
-    double upperB0_[2] = {};  // -D' + K V (p - 1)
-    double fourK_[2] = {};
-    double vp_[2] = {};  // V p
-    double va_[2] = {};  // V A'
-    double vc_[2] = {};  // V C'
-    // Straight branch: z = L N + L V g x + (w0 - p) L V.
-    double straightL_[2] = {};
-    double straightLvg_[2] = {};
-    double straightOffset_[2] = {};
-
-    double step_ = 0.0;
-    double position_ = 0.0;
-    int current_ = 0;
-    int previous_ = 1;
-    unsigned char crossfading_ = 0;
-    unsigned char dirty_ = 0;
+    CoefficientCrossfade<TubeStageSet> sets_;
     ModuleBase base_;
 };
 

@@ -20,6 +20,20 @@ std::vector<double> riff(double fs) {
     return x;
 }
 
+// Runs one block per iteration from a looping source.
+template <typename Module>
+void runBlocks(benchmark::State& state, Module& module, const std::vector<double>& source) {
+    std::vector<double> block(kBlock);
+    size_t pos = 0;
+    for (auto _ : state) {
+        std::copy(source.begin() + pos, source.begin() + pos + kBlock, block.begin());
+        module.process(block.data(), kBlock);
+        benchmark::DoNotOptimize(block.data());
+        pos = (pos + kBlock) % source.size();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
 // Cost per input sample of one channel at full gain and drive.
 void BM_AmpChannelProcess(benchmark::State& state) {
     const double fs = static_cast<double>(state.range(0));
@@ -27,16 +41,7 @@ void BM_AmpChannelProcess(benchmark::State& state) {
     channel.setSampleRate(fs);
     channel.setParameter(5, 1.0);
     channel.setParameter(11, 1.0);
-    const std::vector<double> source = riff(fs);
-    std::vector<double> block(kBlock);
-    size_t pos = 0;
-    for (auto _ : state) {
-        std::copy(source.begin() + pos, source.begin() + pos + kBlock, block.begin());
-        channel.process(block.data(), kBlock);
-        benchmark::DoNotOptimize(block.data());
-        pos = (pos + kBlock) % source.size();
-    }
-    state.SetItemsProcessed(state.iterations() * kBlock);
+    runBlocks(state, channel, riff(fs));
 }
 BENCHMARK(BM_AmpChannelProcess)->Arg(44100)->Arg(96000);
 
@@ -47,20 +52,12 @@ void BM_TubeStageProcess(benchmark::State& state) {
     stage.setParameter(6, static_cast<double>(state.range(0)));
     stage.setParameter(3, 0.7);
     stage.setParameter(4, 0.37);
-    const std::vector<double> source = riff(176400.0);
-    std::vector<double> block(kBlock);
     // Let the first crossfade pass so one set runs.
+    std::vector<double> silence(kBlock, 0.0);
     for (int i = 0; i < 40; ++i) {
-        stage.process(block.data(), kBlock);
+        stage.process(silence.data(), kBlock);
     }
-    size_t pos = 0;
-    for (auto _ : state) {
-        std::copy(source.begin() + pos, source.begin() + pos + kBlock, block.begin());
-        stage.process(block.data(), kBlock);
-        benchmark::DoNotOptimize(block.data());
-        pos = (pos + kBlock) % source.size();
-    }
-    state.SetItemsProcessed(state.iterations() * kBlock);
+    runBlocks(state, stage, riff(176400.0));
 }
 BENCHMARK(BM_TubeStageProcess)->Arg(0)->Arg(1);
 

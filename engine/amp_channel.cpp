@@ -12,14 +12,6 @@ namespace {
 constexpr int kWarmUpRounds = 20000;
 constexpr double kWarmUpLevel = 1e-10;
 
-void setAll(Biquad& filter, int type, double hz, double q) {
-    filter.setParameter(0, 1.0);
-    filter.setParameter(1, type);
-    filter.setParameter(2, hz);
-    filter.setParameter(3, q);
-    filter.setParameter(4, 0.0);
-}
-
 // Held power: rises at once, falls by decay per sample.
 void meterBlock(double& level, double decay, const double* block, int count) {
     for (int i = 0; i < count; ++i) {
@@ -82,9 +74,9 @@ AmpChannel::AmpChannel() {
     for (unsigned i = 0; i < 9; ++i) {
         preamp_.setParameter(i, preamp[i]);
     }
-    setAll(bass_, 11, 90.0, 0.7071);
-    setAll(mids_, 10, 350.0, 1.414);
-    setAll(treble_, 12, 1000.0, 0.7071);
+    bass_.setAllParameters(true, 11, 90.0, 0.7071, 0.0);
+    mids_.setAllParameters(true, 10, 350.0, 1.414, 0.0);
+    treble_.setAllParameters(true, 12, 1000.0, 0.7071, 0.0);
     const double powerAmp[] = {1.0, 1.0, 1.0, 0.95, 0.0, 0.0, 0.0, -6.0, 650.0};
     for (unsigned i = 0; i < 9; ++i) {
         powerAmp_.setParameter(i, powerAmp[i]);
@@ -195,6 +187,7 @@ void AmpChannel::process(double* block, int count) {
     const int factor = factor_;
     const int length = factor * count;
     if (length != oversampledLength_) {
+        // A negative count must not reach the allocator as a huge size.
         oversampled_.reset();
         oversampled_.reset(new double[length > 0 ? length : 0]);
         oversampledLength_ = length;

@@ -157,8 +157,21 @@ TEST(AmpChannelTest, OutputStaysFiniteAndWithinTheStageBounds) {
         ASSERT_TRUE(std::isfinite(v));
         peak = std::fmax(peak, std::fabs(v));
     }
-    EXPECT_LE(peak, 1.0);
-    EXPECT_GT(peak, 0.1);
+    // Full clip makes the power amp a hard clip: the output reaches exactly
+    // full scale and never passes it, and the output meter lights fully.
+    EXPECT_EQ(peak, 1.0);
+    EXPECT_EQ(channel.getOutputMeter(), 1.0);
+}
+
+TEST(AmpChannelTest, WarmedUpChannelIsQuietOnSilence) {
+    AmpChannel channel;
+    std::vector<double> y = run(channel, std::vector<double>(4410, 0.0));
+    for (double v : y) {
+        ASSERT_LT(std::fabs(v), 1e-6);
+    }
+    double dummy = 0.0;
+    channel.process(&dummy, -1);  // a negative count processes nothing
+    EXPECT_EQ(dummy, 0.0);
 }
 
 TEST(AmpChannelTest, ReallocatesOnlyWhenFactorTimesLengthChanges) {

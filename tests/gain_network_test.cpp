@@ -169,6 +169,15 @@ TEST(GainNetworkTest, TopologyRoundingAndPotRange) {
     }
 }
 
+TEST(GainNetworkTest, IgnoresRatesThatAreNotPositive) {
+    GainNetwork net;
+    settle(net);
+    net.setSampleRate(0.0);
+    net.setSampleRate(-44100.0);
+    EXPECT_EQ(net.sampleRate(), 44100.0);
+    EXPECT_FALSE(net.dirty());
+}
+
 TEST(GainNetworkTest, CountZeroStartsPendingCrossfadeAndLaterChangesWait) {
     GainNetwork net;
     settle(net);

@@ -1,0 +1,64 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/amp_channel.h"
+#include "engine/tube_stage.h"
+
+namespace {
+
+constexpr int kBlock = 256;
+
+std::vector<double> riff(double fs) {
+    std::vector<double> x(kBlock * 64);
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = static_cast<double>(i) / fs;
+        x[i] = 0.6 * std::sin(2.0 * 3.14159265358979 * 55.0 * t) +
+               0.2 * std::sin(2.0 * 3.14159265358979 * 1320.0 * t);
+    }
+    return x;
+}
+
+// Runs one block per iteration from a looping source.
+template <typename Module>
+void runBlocks(benchmark::State& state, Module& module, const std::vector<double>& source) {
+    std::vector<double> block(kBlock);
+    size_t pos = 0;
+    for (auto _ : state) {
+        std::copy(source.begin() + pos, source.begin() + pos + kBlock, block.begin());
+        module.process(block.data(), kBlock);
+        benchmark::DoNotOptimize(block.data());
+        pos = (pos + kBlock) % source.size();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+// Cost per input sample of one channel at full gain and drive.
+void BM_AmpChannelProcess(benchmark::State& state) {
+    const double fs = static_cast<double>(state.range(0));
+    flm::AmpChannel channel;
+    channel.setSampleRate(fs);
+    channel.setParameter(5, 1.0);
+    channel.setParameter(11, 1.0);
+    runBlocks(state, channel, riff(fs));
+}
+BENCHMARK(BM_AmpChannelProcess)->Arg(44100)->Arg(96000);
+
+// Tube stage per sample: static path (arg 0) and feedback path (arg 1).
+void BM_TubeStageProcess(benchmark::State& state) {
+    flm::TubeStage stage;
+    stage.setSampleRate(176400.0);
+    stage.setParameter(6, static_cast<double>(state.range(0)));
+    stage.setParameter(3, 0.7);
+    stage.setParameter(4, 0.37);
+    // Let the first crossfade pass so one set runs.
+    std::vector<double> silence(kBlock, 0.0);
+    for (int i = 0; i < 40; ++i) {
+        stage.process(silence.data(), kBlock);
+    }
+    runBlocks(state, stage, riff(176400.0));
+}
+BENCHMARK(BM_TubeStageProcess)->Arg(0)->Arg(1);
+
+}  // namespace

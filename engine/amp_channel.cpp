@@ -1,0 +1,238 @@
+#include "engine/amp_channel.h"
+
+#include <cmath>
+
+#include "engine/denormal.h"
+#include "engine/value_maps.h"
+
+namespace flm {
+
+namespace {
+
+constexpr int kWarmUpRounds = 20000;
+constexpr double kWarmUpLevel = 1e-10;
+
+// Held power: rises at once, falls by decay per sample.
+void meterBlock(double& level, double decay, const double* block, int count) {
+    for (int i = 0; i < count; ++i) {
+        level = denormalGuard(level * decay);
+        const double power = block[i] * block[i];
+        if (power >= level) {
+            level = power;
+        }
+    }
+}
+
+}  // namespace
+
+OversamplingChoice chooseOversampling(double fs) {
+    if (fs < 46050.0) {
+        return {4, 176400.0};
+    }
+    if (fs < 68100.0) {
+        return {4, 192000.0};
+    }
+    if (fs < 92100.0) {
+        return {2, 176400.0};
+    }
+    if (fs < 136200.0) {
+        return {2, 192000.0};
+    }
+    if (fs < 184200.0) {
+        return {1, 176400.0};
+    }
+    return {1, 192000.0};
+}
+
+double ledReading(double level, double t1, double t2) {
+    const double db = 10.0 * std::log10(level);
+    int step = 1;
+    if (db > t1) {
+        step = 4;
+    } else if (db > t2) {
+        step = 3;
+    } else if (db > -20.0) {
+        step = 2;
+    }
+    return selectorValue(step, 4);
+}
+
+AmpChannel::AmpChannel() {
+    base_.setEnabled(1.0);
+    sign_ = 1.0;
+
+    compressor_.setParameter(0, 1.0);
+    compressor_.setParameter(1, 1.0);
+    compressor_.setParameter(2, 0.5);
+    compressor_.setParameter(3, 0.001);
+    compressor_.setParameter(4, 0.25);
+
+    gainNetwork_.setParameter(0, 0.0);
+    gainNetwork_.setParameter(1, 0.5);
+
+    const double preamp[] = {1.0, 50.0, 1.0, 0.7, 0.37, 0.0, 1.0, -11.0, 1000.0};
+    for (unsigned i = 0; i < 9; ++i) {
+        preamp_.setParameter(i, preamp[i]);
+    }
+    bass_.setAllParameters(true, 11, 90.0, 0.7071, 0.0);
+    mids_.setAllParameters(true, 10, 350.0, 1.414, 0.0);
+    treble_.setAllParameters(true, 12, 1000.0, 0.7071, 0.0);
+    const double powerAmp[] = {1.0, 1.0, 1.0, 0.95, 0.0, 0.0, 0.0, -6.0, 650.0};
+    for (unsigned i = 0; i < 9; ++i) {
+        powerAmp_.setParameter(i, powerAmp[i]);
+    }
+
+    sampleRate_ = 0.0;
+    setSampleRate(44100.0);
+
+    factor_ = 4;
+    interpolationGain_ = 4.0;
+    oversampled_.reset(new double[4]);
+    oversampledLength_ = 4;
+    interpolationIndex_ = 0;
+    decimationIndex_ = 0;
+    for (int j = 0; j < kOversamplingFirLength; ++j) {
+        interpolationRing_[j] = 0.0;
+        decimationRing_[j] = 0.0;
+    }
+    levelMeter_ = 0.0;
+    outputMeter_ = 0.0;
+}
+
+AmpChannel::~AmpChannel() = default;
+
+void AmpChannel::setParameter(unsigned index, double x) {
+    switch (index) {
+        case 0:
+            base_.setEnabled(x >= 0.5 ? 1.0 : 0.0);
+            break;
+        case 1:
+            sign_ = x >= 0.5 ? -1.0 : 1.0;
+            break;
+        case 2:
+            compressor_.setParameter(0, x >= 0.5 ? 1.0 : 0.0);
+            break;
+        case 3:
+            compressor_.setParameter(2, x);
+            break;
+        case 4:
+            compressor_.setParameter(3, mapLinear(x, 0.001, 0.05));
+            break;
+        case 5:
+            gainNetwork_.setParameter(1, mapLinear(x, 0.02, 1.0));
+            break;
+        case 6:
+            preamp_.setParameter(9, x >= 0.5 ? 40.0 : 20.0);
+            break;
+        case 7:
+            bass_.setParameter(4, mapLinear(x, -15.0, 15.0));
+            break;
+        case 8:
+            mids_.setParameter(4, mapLinear(x, -12.0, 12.0));
+            break;
+        case 9:
+            mids_.setParameter(2, mapLog(x, 40.0, 4000.0));
+            break;
+        case 10:
+            treble_.setParameter(4, mapLinear(x, -15.0, 15.0));
+            break;
+        case 11:
+            powerAmp_.setParameter(9, mapLinear(x, -25.0, 15.0));
+            break;
+        case 12:
+            powerAmp_.setParameter(3, x);
+            break;
+        default:
+            break;
+    }
+}
+
+void AmpChannel::setSampleRate(double fs) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
+        return;
+    }
+    sampleRate_ = fs;
+    meterDecay_ = std::pow(0.5, 1.0 / (0.1 * fs));
+    const OversamplingChoice choice = chooseOversampling(fs);
+    factor_ = choice.factor;
+    interpolationGain_ = static_cast<double>(choice.factor);
+
+    base_.setSampleRate(fs);
+    compressor_.setSampleRate(fs);
+    gainNetwork_.setSampleRate(fs);
+    preamp_.setSampleRate(choice.preampRate);
+    bass_.setSampleRate(fs);
+    mids_.setSampleRate(fs);
+    treble_.setSampleRate(fs);
+    powerAmp_.setSampleRate(fs);
+    warmUp();
+}
+
+void AmpChannel::warmUp() {
+    // Settles both stages' crossfades and feedback states on a signal far
+    // below hearing, so the first real block starts from a quiet steady state.
+    for (int round = 0; round < kWarmUpRounds; ++round) {
+        double s = kWarmUpLevel;
+        preamp_.process(&s, 1);
+        s = -kWarmUpLevel;
+        preamp_.process(&s, 1);
+        s = kWarmUpLevel;
+        powerAmp_.process(&s, 1);
+        s = -kWarmUpLevel;
+        powerAmp_.process(&s, 1);
+    }
+}
+
+void AmpChannel::process(double* block, int count) {
+    const int factor = factor_;
+    const int length = factor * count;
+    if (length != oversampledLength_) {
+        // A negative count must not reach the allocator as a huge size.
+        oversampled_.reset();
+        oversampled_.reset(new double[length > 0 ? length : 0]);
+        oversampledLength_ = length;
+    }
+    if (!base_.active()) {
+        for (int i = 0; i < count; ++i) {
+            block[i] = 0.0;
+        }
+        levelMeter_ = 0.0;
+        outputMeter_ = 0.0;
+        return;
+    }
+
+    compressor_.process(block, count);
+    meterBlock(levelMeter_, meterDecay_, block, count);
+    gainNetwork_.process(block, count);
+
+    double* up = oversampled_.get();
+    for (int i = 0; i < count; ++i) {
+        interpolateSample(interpolationRing_, interpolationIndex_, block[i], factor,
+                          interpolationGain_, up + i * factor);
+    }
+    preamp_.process(up, length);
+    for (int i = 0; i < count; ++i) {
+        block[i] = decimateSample(decimationRing_, decimationIndex_, up + i * factor, factor);
+    }
+
+    bass_.process(block, count);
+    mids_.process(block, count);
+    treble_.process(block, count);
+    powerAmp_.process(block, count);
+
+    for (int i = 0; i < count; ++i) {
+        block[i] *= sign_;
+    }
+    meterBlock(outputMeter_, meterDecay_, block, count);
+    base_.crossfade(block, count);
+}
+
+double AmpChannel::getLevelMeter() const {
+    return ledReading(levelMeter_, 0.0, -9.0);
+}
+
+double AmpChannel::getOutputMeter() const {
+    return ledReading(outputMeter_, -1.0, -6.0);
+}
+
+}  // namespace flm

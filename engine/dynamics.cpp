@@ -1,0 +1,140 @@
+#include "engine/dynamics.h"
+
+#include <cmath>
+
+#include "engine/denormal.h"
+#include "engine/value_maps.h"
+
+namespace flm {
+
+namespace {
+
+// The old set alone for 1 ms, then a 30 ms fade.
+constexpr double kCrossfadeStart = 31.0 / 30.0;
+constexpr double kCrossfadeSeconds = 0.03;
+
+}  // namespace
+
+double compressorTimeCoefficient(double seconds, double fs) {
+    const double c = seconds > 0.0 ? 1.0 - std::pow(0.5, 1.0 / (seconds * fs)) : 1.0;
+    return denormalGuard(c);
+}
+
+CompressorSet designCompressor(int law, double amount, double attack, double release, double fs) {
+    CompressorSet set;
+    set.law = law;
+    set.exponent = mapLinear(amount, 0.0, -0.5);
+    const double g = mapDbToGain(amount, 0.1, 20.0);
+    set.a = 1.0 / (g - 1.0);
+    set.b = set.a + 1.0;
+    set.attackCoeff = compressorTimeCoefficient(attack, fs);
+    set.releaseCoeff = compressorTimeCoefficient(release, fs);
+    return set;
+}
+
+double compressorGain(const CompressorSet& set, double env) {
+    if (env > 1.0) {
+        return 1.0;
+    }
+    if (env <= 0.0) {
+        return 0.0;
+    }
+    return set.law == 0 ? std::pow(env, set.exponent) : set.b / (env + set.a);
+}
+
+void compressorEnvelopeStep(CompressorSet& set, double x) {
+    const double r = std::fabs(x);
+    const double d = denormalGuard(r - set.env);
+    const double c = set.env < r ? set.attackCoeff : set.releaseCoeff;
+    set.env = denormalGuard(set.env + c * d);
+}
+
+Compressor::Compressor() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
+    setSampleRate(44100.0);
+    sets_.designBoth([this](CompressorSet& set) { design(set); });
+    sets_.set(0).env = 0.0;
+    sets_.set(1).env = 0.0;
+}
+
+void Compressor::setParameter(unsigned index, double x) {
+    switch (index) {
+        case 0:
+            if (x < 0.5 && on_) {
+                on_ = 0;
+                base_.setEnabled(0.0);
+            } else if (x >= 0.5 && !on_) {
+                on_ = 1;
+                base_.setEnabled(1.0);
+            }
+            return;
+        case 1: {
+            const double law = std::floor(x + 0.5);
+            if (!(law == 0.0 || law == 1.0) || static_cast<int>(law) == law_) {
+                return;
+            }
+            law_ = static_cast<int>(law);
+            break;
+        }
+        case 2:
+            if (!(x >= 0.0 && x <= 1.0) || x == amount_) {
+                return;
+            }
+            amount_ = x;
+            break;
+        case 3:
+        case 4: {
+            double& time = index == 3 ? attack_ : release_;
+            if (!(x >= 0.0) || x == time) {
+                return;
+            }
+            time = x;
+            break;
+        }
+        default:
+            return;
+    }
+    sets_.markDirty();
+}
+
+void Compressor::setSampleRate(double fs) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
+        return;
+    }
+    sampleRate_ = fs;
+    base_.setSampleRate(fs);
+    sets_.markDirty();
+    sets_.setSampleRate(fs);
+}
+
+void Compressor::design(CompressorSet& set) const {
+    const double env = set.env;
+    set = designCompressor(law_, amount_, attack_, release_, sampleRate_);
+    set.env = env;
+}
+
+void Compressor::process(double* block, int count) {
+    if (!base_.active()) {
+        return;
+    }
+    base_.saveDry(block, count);
+    sets_.begin([this](CompressorSet& set) { design(set); });
+    CompressorSet& idle = sets_.previous();
+    sets_.process(
+        block, count,
+        [&idle](CompressorSet& set, double* b, int n) {
+            // The idle set follows the live envelope, so a change starts
+            // both sets from the same envelope.
+            for (int i = 0; i < n; ++i) {
+                compressorEnvelopeStep(set, b[i]);
+                idle.env = set.env;
+                b[i] = compressorGain(set, set.env) * b[i];
+            }
+        },
+        [](CompressorSet& set, double x) {
+            compressorEnvelopeStep(set, x);
+            return compressorGain(set, set.env) * x;
+        });
+    base_.crossfade(block, count);
+}
+
+}  // namespace flm

@@ -1,0 +1,67 @@
+// Dynamics: the compressor at the head of each amp channel. It follows the
+// rectified signal with separate attack and release times and applies one of
+// two gain laws to the envelope.
+#pragma once
+
+#include "engine/coefficient_crossfade.h"
+#include "engine/module_base.h"
+
+namespace flm {
+
+// One designed coefficient set of the compressor, with its envelope.
+struct CompressorSet {
+    int law = 1;            // 0 power, 1 rational
+    double exponent = 0.0;  // law 0: gain = e^exponent
+    double b = 0.0;         // law 1: gain = b / (e + a)
+    double a = 0.0;
+    double attackCoeff = 0.0;
+    double releaseCoeff = 0.0;
+    double env = 0.0;
+};
+
+// One-pole coefficient that covers half the distance in the given time; 1 for a time of 0.
+double compressorTimeCoefficient(double seconds, double fs);
+// Designs the gain law and envelope coefficients; leaves env at 0.
+CompressorSet designCompressor(int law, double amount, double attack, double release, double fs);
+// Gain for an envelope value: 1 above 1, 0 at or below 0, else the set's law.
+double compressorGain(const CompressorSet& set, double env);
+// One envelope step towards |x|.
+void compressorEnvelopeStep(CompressorSet& set, double x);
+
+class Compressor {
+  public:
+    Compressor();
+
+    // 0 on/off, 1 law (rounded, 0 or 1), 2 amount 0..1, 3 attack s, 4 release s.
+    // Rejected values and other indices change nothing.
+    void setParameter(unsigned index, double x);
+    // Ignored for rates <= 0 or the current rate.
+    void setSampleRate(double fs);
+    // Compresses count samples in place; redesigns at block start when dirty.
+    void process(double* block, int count);
+
+    int law() const { return law_; }
+    double amount() const { return amount_; }
+    double attack() const { return attack_; }
+    double release() const { return release_; }
+    double sampleRate() const { return sampleRate_; }
+    bool crossfading() const { return sets_.crossfading(); }
+    bool dirty() const { return sets_.dirty(); }
+    // The set heard in steady state.
+    const CompressorSet& currentSet() const { return sets_.current(); }
+
+  private:
+    // Designs the set from the present values, keeping its envelope.
+    void design(CompressorSet& set) const;
+
+    unsigned char on_ = 1;
+    int law_ = 1;
+    double amount_ = 0.5;
+    double attack_ = 0.001;
+    double release_ = 0.25;
+    double sampleRate_ = 0.0;
+    CoefficientCrossfade<CompressorSet> sets_;
+    ModuleBase base_;
+};
+
+}  // namespace flm

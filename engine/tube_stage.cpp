@@ -1,0 +1,234 @@
+#include "engine/tube_stage.h"
+
+#include <cmath>
+
+namespace flm {
+
+namespace {
+
+// Timing of the coefficient crossfade: the old set alone for 1 ms, then 20 ms.
+constexpr double kCrossfadeStart = 1.05;
+constexpr double kCrossfadeSeconds = 0.02;
+// Branch constants for K = 0: every sample takes the straight branch.
+constexpr double kNever = 1e100;
+
+}  // namespace
+
+TubeCurve designTubeCurve(double h, double q, double p) {
+    TubeCurve k;
+    k.lo = (1.0 - h) * q - h;
+    k.hi = (1.0 - h) * q + h;
+    k.p = p;
+    if (p < k.lo) {
+        k.w0 = ((2.0 * k.lo + 1.0) * p - k.lo * k.lo) / (p + 1.0);
+    } else if (p > k.hi) {
+        k.w0 = ((1.0 - 2.0 * k.hi) * p + k.hi * k.hi) / (1.0 - p);
+    } else {
+        k.w0 = p;
+    }
+    k.loShift = k.lo - k.w0;
+    k.hiShift = k.hi - k.w0;
+    k.a = k.lo * k.lo + k.w0;
+    k.b = 2.0 * k.lo + 1.0 - k.w0;
+    k.c = k.hi * k.hi - k.w0;
+    k.d = 1.0 - 2.0 * k.hi + k.w0;
+    return k;
+}
+
+double tubeBaseCurve(double h, double q, double v) {
+    const double lo = (1.0 - h) * q - h;
+    const double hi = (1.0 - h) * q + h;
+    if (v < lo) {
+        return (v + lo * lo) / (2.0 * lo + 1.0 - v);
+    }
+    if (v > hi) {
+        return (v - hi * hi) / (v + 1.0 - 2.0 * hi);
+    }
+    return v;
+}
+
+TubeStage::TubeStage() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
+    setSampleRate(44100.0);
+    sets_.designBoth([this](TubeStageSet& set) { design(set); });
+}
+
+void TubeStage::setParameter(unsigned index, double value) {
+    switch (index) {
+        case 0:
+            on_ = value >= 0.5 ? 1 : 0;
+            base_.setEnabled(on_ ? 1.0 : 0.0);
+            return;
+        case 1:
+            if (value == g_) {
+                return;
+            }
+            if (value < 0.0) {
+                invert_ = 1;
+                value = -value;
+            }
+            g_ = value;
+            break;
+        case 2: {
+            const unsigned char invert = value >= 0.5 ? 1 : 0;
+            if (invert == invert_) {
+                return;
+            }
+            invert_ = invert;
+            break;
+        }
+        case 3:
+            if (!(value >= 0.0 && value <= 1.0) || value == h_) {
+                return;
+            }
+            h_ = value;
+            break;
+        case 4:
+            if (!(value >= -1.0 && value <= 1.0) || value == q_) {
+                return;
+            }
+            q_ = value;
+            break;
+        case 5:
+            if (!(value > -1.0 && value < 1.0) || value == p_) {
+                return;
+            }
+            p_ = value;
+            break;
+        case 6: {
+            const unsigned char feedback = value >= 0.5 ? 1 : 0;
+            if (feedback == feedback_) {
+                return;
+            }
+            feedback_ = feedback;
+            break;
+        }
+        case 7:
+            if (!(value < 0.0) || value == feedbackDb_) {
+                return;
+            }
+            feedbackDb_ = value;
+            break;
+        case 8:
+            if (!(value > 0.0 && value < fs_ * 0.5) || value == corner_) {
+                return;
+            }
+            corner_ = value;
+            break;
+        case 9:
+            setParameter(1, std::pow(10.0, value * 0.05));
+            return;
+        default:
+            return;
+    }
+    sets_.markDirty();
+}
+
+void TubeStage::setSampleRate(double rate) {
+    if (!(rate > 0.0) || rate == fs_) {
+        return;
+    }
+    fs_ = rate;
+    if (rate * 0.5 <= corner_) {
+        corner_ = 0.499 * rate;
+    }
+    base_.setSampleRate(rate);
+    sets_.markDirty();
+    sets_.setSampleRate(rate);
+}
+
+void TubeStage::design(TubeStageSet& set) const {
+    set = TubeStageSet();
+    const TubeCurve& k = set.curve = designTubeCurve(h_, q_, p_);
+    set.invert = invert_;
+    set.feedback = feedback_;
+    set.g = g_;
+    set.p = p_;
+
+    const double t = std::pow(10.0, feedbackDb_ / 20.0);
+    const double c = g_ == 0.0 ? 0.0 : 1.0 / (t * g_) - 1.0 / g_;
+    const double bigK = c * g_;
+    set.c = c;
+
+    const double kk = std::acos(-1.0) * corner_ / fs_;
+    const double w = (1.0 - kk) / (1.0 + kk);
+    const double v = kk / (1.0 + kk);
+    set.w = w;
+    set.v = v;
+
+    if (bigK > 0.0) {
+        set.s = g_ / bigK;
+        set.zl = -k.loShift / bigK;
+        set.zu = -k.hiShift / bigK;
+        set.yl = v * (k.lo - p_);
+        set.xu = v * (k.hi - p_);
+        set.halfInvK = 1.0 / (2.0 * bigK);
+        set.negHalfInvK = -1.0 / (2.0 * bigK);
+    } else {
+        set.s = 0.0;
+        set.zl = kNever;
+        set.zu = -kNever;
+        set.yl = -kNever;
+        set.xu = kNever;
+    }
+    set.negK = -bigK;
+    set.lowerB0 = k.b + bigK * v * (p_ + 1.0);
+    set.upperB0 = -k.d + bigK * v * (p_ - 1.0);
+    set.fourK = 4.0 * bigK;
+    set.vp = v * p_;
+    set.va = v * k.a;
+    set.vc = v * k.c;
+
+    const double l = 1.0 / (1.0 + bigK * v);
+    set.straightL = l;
+    set.straightLvg = l * v * g_;
+    set.straightOffset = (k.w0 - p_) * l * v;
+}
+
+double tubeStageSample(TubeStageSet& set, double x) {
+    const TubeCurve& k = set.curve;
+    double y;
+    if (!set.feedback) {
+        y = tubeCurve(k, set.g * x);
+    } else {
+        set.zPrev = set.z;
+        set.yPrev = set.y;
+        const double n = set.v * set.yPrev + set.w * set.zPrev;
+        const double sx = set.s * x;
+        const double gx = set.g * x;
+        double z;
+        if (n + set.yl > sx + set.zl) {
+            const double b = set.lowerB0 - gx + set.negK * n;
+            const double c1 = (set.vp - n) * (k.b - gx) - set.v * gx - set.va;
+            z = (std::sqrt(b * b - set.fourK * c1) - b) * set.halfInvK;
+        } else if (sx + set.zu > n + set.xu) {
+            const double b2 = set.upperB0 - gx + set.negK * n;
+            const double c2 = (n - set.vp) * (gx + k.d) + set.v * gx - set.vc;
+            z = (b2 + std::sqrt(b2 * b2 - set.fourK * c2)) * set.negHalfInvK;
+        } else {
+            z = set.straightL * n + set.straightLvg * x + set.straightOffset;
+        }
+        y = tubeCurve(k, set.g * (x - set.c * z));
+        set.z = z;
+        set.y = y;
+    }
+    return set.invert ? -y : y;
+}
+
+void TubeStage::process(double* buffer, int count) {
+    if (!base_.active()) {
+        return;
+    }
+    base_.saveDry(buffer, count);
+    sets_.begin([this](TubeStageSet& set) { design(set); });
+    sets_.process(
+        buffer, count,
+        [](TubeStageSet& set, double* block, int n) {
+            for (int i = 0; i < n; ++i) {
+                block[i] = tubeStageSample(set, block[i]);
+            }
+        },
+        [](TubeStageSet& set, double x) { return tubeStageSample(set, x); });
+    base_.crossfade(buffer, count);
+}
+
+}  // namespace flm

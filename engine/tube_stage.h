@@ -1,0 +1,124 @@
+// Saturating tube amplifier element: gain, a curve with a straight middle and
+// two rational knees, removal of the resting level, optional inversion and an
+// optional first-order feedback loop solved exactly per sample.
+#pragma once
+
+#include "engine/coefficient_crossfade.h"
+#include "engine/module_base.h"
+
+namespace flm {
+
+// The stage's transfer curve in shifted form, F(u) = f(u) - p with F(0) = 0.
+struct TubeCurve {
+    double lo = 0.0;  // knee points of the base curve
+    double hi = 0.0;
+    double w0 = 0.0;  // input at which the base curve reaches the operating point
+    double p = 0.0;
+    double loShift = 0.0;  // lo - w0
+    double hiShift = 0.0;  // hi - w0
+    double a = 0.0;        // lo^2 + w0
+    double b = 0.0;        // 2 lo + 1 - w0
+    double c = 0.0;        // hi^2 - w0
+    double d = 0.0;        // 1 - 2 hi + w0
+};
+
+// Knees at (1 - h) q -/+ h; the resting offset puts the operating point p at u = 0.
+TubeCurve designTubeCurve(double h, double q, double p);
+// The base curve f0(v): straight between the knees, rational towards -1 and +1.
+double tubeBaseCurve(double h, double q, double v);
+
+// F(u); a u exactly on a knee takes the straight piece.
+inline double tubeCurve(const TubeCurve& k, double u) {
+    if (u < k.loShift) {
+        return (u + k.a) / (k.b - u) - k.p;
+    }
+    if (u > k.hiShift) {
+        return (u - k.c) / (u + k.d) - k.p;
+    }
+    return u + k.w0 - k.p;
+}
+
+// One coefficient set of the stage with its running state.
+struct TubeStageSet {
+    unsigned char invert = 0;
+    unsigned char feedback = 0;
+    double g = 0.0;
+    double p = 0.0;
+    double c = 0.0;  // feedback coefficient: u = g (x - c z)
+    TubeCurve curve;
+    double zPrev = 0.0;  // feedback filter output z and curve output y,
+    double z = 0.0;      // each with its value from the previous sample
+    double yPrev = 0.0;
+    double y = 0.0;
+    // Branch choice: lower if N + yl > s x + zl; upper if s x + zu > N + xu.
+    double s = 0.0;
+    double zl = 0.0;
+    double zu = 0.0;
+    double w = 0.0;  // feedback filter pole
+    double v = 0.0;  // feedback filter input weight
+    double yl = 0.0;
+    double xu = 0.0;
+    double halfInvK = 0.0;     // 1 / (2 K)
+    double negHalfInvK = 0.0;  // -1 / (2 K)
+    double negK = 0.0;
+    // Quadratic coefficients: b = b0 - g x - K N, discriminant b^2 - 4 K c.
+    double lowerB0 = 0.0;  // B' + K V (p + 1)
+    double upperB0 = 0.0;  // -D' + K V (p - 1)
+    double fourK = 0.0;
+    double vp = 0.0;  // V p
+    double va = 0.0;  // V A'
+    double vc = 0.0;  // V C'
+    // Straight branch: z = L N + L V g x + (w0 - p) L V.
+    double straightL = 0.0;
+    double straightLvg = 0.0;
+    double straightOffset = 0.0;
+};
+
+// One output sample of a set: the static map, or the feedback loop solved in
+// closed form (at most one square root and one division).
+double tubeStageSample(TubeStageSet& set, double x);
+
+class TubeStage {
+  public:
+    TubeStage();
+
+    // 0 on, 1 gain (negative also inverts), 2 invert, 3 half-width, 4 centre,
+    // 5 operating point, 6 feedback, 7 feedback level dB, 8 feedback corner Hz,
+    // 9 gain dB. Out-of-range values are ignored.
+    void setParameter(unsigned index, double value);
+    // Ignored for rates <= 0 or the current rate; keeps the corner below fs / 2.
+    void setSampleRate(double rate);
+    // Processes count samples in place; redesigns at block start when dirty.
+    void process(double* buffer, int count);
+
+    double gain() const { return g_; }
+    bool inverted() const { return invert_ != 0; }
+    double halfWidth() const { return h_; }
+    double centre() const { return q_; }
+    double operatingPoint() const { return p_; }
+    bool feedback() const { return feedback_ != 0; }
+    double feedbackLevelDb() const { return feedbackDb_; }
+    double feedbackCorner() const { return corner_; }
+    double sampleRate() const { return fs_; }
+    bool crossfading() const { return sets_.crossfading(); }
+    bool dirty() const { return sets_.dirty(); }
+    int currentSet() const { return sets_.currentIndex(); }
+
+  private:
+    void design(TubeStageSet& set) const;
+
+    unsigned char on_ = 1;
+    double g_ = 50.0;
+    unsigned char invert_ = 1;
+    double h_ = 0.9;
+    double q_ = 0.0;
+    double p_ = 0.0;
+    unsigned char feedback_ = 1;
+    double feedbackDb_ = -6.0;
+    double corner_ = 1000.0;
+    double fs_ = 0.0;
+    CoefficientCrossfade<TubeStageSet> sets_;
+    ModuleBase base_;
+};
+
+}  // namespace flm

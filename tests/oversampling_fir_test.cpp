@@ -1,0 +1,110 @@
+#include "engine/oversampling_fir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace flm {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double responseDb(double hz, double fs) {
+    std::complex<double> sum = 0.0;
+    for (int j = 0; j < kOversamplingFirLength; ++j) {
+        sum += kOversamplingFir[j] * std::polar(1.0, -2.0 * kPi * hz * j / fs);
+    }
+    return 20.0 * std::log10(std::abs(sum));
+}
+
+TEST(OversamplingFirTest, TableIsSymmetricAndSumsToOne) {
+    double sum = 0.0;
+    for (int j = 0; j < kOversamplingFirLength; ++j) {
+        EXPECT_EQ(kOversamplingFir[j], kOversamplingFir[63 - j]) << j;
+        sum += kOversamplingFir[j];
+    }
+    EXPECT_NEAR(sum, 1.0, 4e-14);
+    EXPECT_EQ(kOversamplingFir[0], -7.152272101153e-07);
+    EXPECT_EQ(kOversamplingFir[31], 0.1240241811311);
+    EXPECT_EQ(kOversamplingFir[47], -0.0009557397016156);
+}
+
+TEST(OversamplingFirTest, LowPassResponseAtTheRaisedRate) {
+    const double fs = 176400.0;
+    EXPECT_NEAR(responseDb(5000.0, fs), -0.18, 0.01);
+    EXPECT_NEAR(responseDb(10000.0, fs), -4.0, 0.05);
+    EXPECT_NEAR(responseDb(15000.0, fs), -20.5, 0.05);
+    EXPECT_NEAR(responseDb(20000.0, fs), -66.0, 0.5);
+    for (double hz = 22050.0; hz <= 88200.0; hz += 25.0) {
+        ASSERT_LT(responseDb(hz, fs), -109.0) << hz;
+    }
+}
+
+TEST(OversamplingFirTest, InterpolatorSettlesToPhaseSums) {
+    double ring[64] = {};
+    int index = 0;
+    double out[4];
+    for (int n = 0; n < 16; ++n) {
+        interpolateSample(ring, index, 1.0, 4, 4.0, out);
+    }
+    const double expected[4] = {0.99999963, 1.00000037, 1.00000037, 0.99999963};
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(out[k], expected[k], 5e-9) << k;
+        }
+        interpolateSample(ring, index, 1.0, 4, 4.0, out);
+    }
+    double ring2[64] = {};
+    int index2 = 0;
+    for (int n = 0; n < 40; ++n) {
+        interpolateSample(ring2, index2, 1.0, 2, 2.0, out);
+    }
+    EXPECT_NEAR(out[0], 1.0, 1e-13);
+    EXPECT_NEAR(out[1], 1.0, 1e-13);
+}
+
+TEST(OversamplingFirTest, InterpolatorIsZeroStuffingThenFir) {
+    const int factor = 4;
+    std::vector<double> x(100);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = std::sin(0.37 * static_cast<double>(i)) + 0.1 * static_cast<double>(i % 7);
+    }
+    double ring[64] = {};
+    int index = 0;
+    std::vector<double> up(x.size() * factor);
+    for (size_t n = 0; n < x.size(); ++n) {
+        interpolateSample(ring, index, x[n], factor, 4.0, &up[n * factor]);
+    }
+    for (size_t t = 0; t < up.size(); ++t) {
+        double ref = 0.0;
+        for (int j = 0; j < kOversamplingFirLength && j <= static_cast<int>(t); ++j) {
+            if ((t - j) % factor == 0) {
+                ref += 4.0 * x[(t - j) / factor] * kOversamplingFir[j];
+            }
+        }
+        ASSERT_NEAR(up[t], ref, 1e-12) << t;
+    }
+}
+
+TEST(OversamplingFirTest, DecimatorPassesConstantAndFiltersAtLastOfGroup) {
+    double ring[64] = {};
+    int index = 0;
+    const double ones[4] = {1.0, 1.0, 1.0, 1.0};
+    double y = 0.0;
+    for (int n = 0; n < 20; ++n) {
+        y = decimateSample(ring, index, ones, 4);
+    }
+    EXPECT_NEAR(y, 1.0, 1e-13);
+    // An impulse at the raised rate appears with the tap weights of its age.
+    double ring2[64] = {};
+    int index2 = 0;
+    const double impulse[2] = {1.0, 0.0};
+    const double zeros[2] = {0.0, 0.0};
+    EXPECT_EQ(decimateSample(ring2, index2, impulse, 2), kOversamplingFir[1]);
+    EXPECT_EQ(decimateSample(ring2, index2, zeros, 2), kOversamplingFir[3]);
+}
+
+}  // namespace
+}  // namespace flm

@@ -6,29 +6,19 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "engine/coefficient_crossfade.h"
 #include "engine/denormal.h"
+#include "tests/biquad_response.h"
 
 namespace flm {
 namespace {
 
 using cd = std::complex<double>;
+using testing_support::noise;
 const double kPi = std::acos(-1.0);
 constexpr double kFs = 44100.0;
-
-// Response of stored coefficients at f.
-cd digitalResponse(const BiquadCoefficients& c, double f, double fs) {
-    const cd z1 = std::polar(1.0, -2.0 * kPi * f / fs);
-    const cd z2 = z1 * z1;
-    return (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 - c.na1 * z1 - c.na2 * z2);
-}
-
-double db(cd h) {
-    return 20.0 * std::log10(std::abs(h));
-}
 
 // The analogue prototype of each type at s = j Omega, with Omega the test
 // frequency warped by the bilinear transform relative to the design corner.
@@ -119,8 +109,9 @@ TEST(BiquadDesign, StoredCoefficientsMatchAnalogueTargetsAndGoldenTable) {
     const bool print = std::getenv("FLM_PRINT_GOLDEN") != nullptr;
     for (const GoldenRow& r : kGolden) {
         Biquad b = designed(r.type, r.f0, r.q, r.gainDb);
-        const double measured = db(digitalResponse(b.coefficients(), r.f, kFs));
-        const double target = db(analogueResponse(r.type, r.f0, r.q, r.gainDb, r.f, kFs));
+        const double measured = testing_support::dB(testing_support::response(b, r.f));
+        const double target =
+            testing_support::dB(analogueResponse(r.type, r.f0, r.q, r.gainDb, r.f, kFs));
         if (print) {
             std::printf("    {%d, %g, %g, %g, %g, %.4f},\n", r.type, r.f0, r.q, r.gainDb, r.f,
                         measured);
@@ -136,7 +127,7 @@ TEST(BiquadDesign, EveryTypeMatchesItsPrototypeAcrossTheBand) {
     for (int type = 0; type < kBiquadTypeCount; ++type) {
         const BiquadCoefficients c = designBiquad(type, 1300, 1.3, 4.5, kFs);
         for (double f : freqs) {
-            const cd h = digitalResponse(c, f, kFs);
+            const cd h = testing_support::response(c, f, kFs);
             const cd a = analogueResponse(type, 1300, 1.3, 4.5, f, kFs);
             EXPECT_NEAR(std::abs(h - a), 0.0, 1e-9) << "type " << type << " at " << f;
         }
@@ -253,14 +244,6 @@ std::vector<double> runSet(const BiquadCoefficients& c, const std::vector<double
         out[i] = y;
     }
     return out;
-}
-
-std::vector<double> noise(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> d(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v) x = d(gen);
-    return v;
 }
 
 TEST(BiquadCrossfade, SampleIndicesOfAFrequencyChangeAt44100) {

@@ -44,19 +44,6 @@ OversamplingChoice chooseOversampling(double fs) {
     return {1, 192000.0};
 }
 
-double ledReading(double level, double t1, double t2) {
-    const double db = 10.0 * std::log10(level);
-    int step = 1;
-    if (db > t1) {
-        step = 4;
-    } else if (db > t2) {
-        step = 3;
-    } else if (db > -20.0) {
-        step = 2;
-    }
-    return selectorValue(step, 4);
-}
-
 AmpChannel::AmpChannel() {
     base_.setEnabled(1.0);
     sign_ = 1.0;

@@ -21,10 +21,6 @@ struct OversamplingChoice {
 };
 OversamplingChoice chooseOversampling(double fs);
 
-// LED reading 0, 1/3, 2/3 or 1 of a held power: above t1 dB, above t2 dB,
-// above -20 dB, or below (and for 0 or not a number).
-double ledReading(double level, double t1, double t2);
-
 class AmpChannel {
   public:
     AmpChannel();
@@ -45,6 +41,20 @@ class AmpChannel {
     double getLevelMeter() const;
     // Channel output: LED reading with thresholds -1 dB and -6 dB.
     double getOutputMeter() const;
+
+    double sampleRate() const { return sampleRate_; }
+    int factor() const { return factor_; }
+    // On/off switch; its dry copy stays silent.
+    const ModuleBase& base() const { return base_; }
+    // +1 or -1.
+    double sign() const { return sign_; }
+    const Compressor& compressor() const { return compressor_; }
+    const GainNetwork& gainNetwork() const { return gainNetwork_; }
+    const TubeStage& preamp() const { return preamp_; }
+    const Biquad& bass() const { return bass_; }
+    const Biquad& mids() const { return mids_; }
+    const Biquad& treble() const { return treble_; }
+    const TubeStage& powerAmp() const { return powerAmp_; }
 
   private:
     void warmUp();

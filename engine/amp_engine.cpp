@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 #include "engine/denormal.h"
 #include "engine/value_maps.h"
@@ -129,19 +130,6 @@ double holdPower(double level, double decay, double x) {
 
 }  // namespace
 
-double ledReading(double level, double t1Db, double t2Db) {
-    const double db = 10.0 * std::log10(level);
-    int step = 1;
-    if (db > t1Db) {
-        step = 4;
-    } else if (db > t2Db) {
-        step = 3;
-    } else if (db > -20.0) {
-        step = 2;
-    }
-    return selectorValue(step, 4);
-}
-
 AmpEngine::AmpEngine() {
     engineSwitch_.setEnabled(1.0);
 
@@ -262,6 +250,13 @@ void AmpEngine::setParameter(int index, double x) {
         case Rule::Ignored:
             return;
     }
+}
+
+double AmpEngine::parameterCacheEntry(int index) const {
+    if (ruleOf(index).rule == Rule::Ignored) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return parameterCache_[cacheSlot(index)];
 }
 
 void AmpEngine::applySwitch(int index, bool on) {

@@ -3,14 +3,14 @@
 // keeps the engine's input and output level meters.
 #pragma once
 
+#include "engine/amp_channel.h"
+#include "engine/biquad.h"
+#include "engine/graphic_eq.h"
 #include "engine/module_base.h"
 #include "engine/pending_modules.h"
+#include "engine/splitter_mixer.h"
 
 namespace flm {
-
-// LED step of a held power level: 0, 1/3, 2/3 or 1 for above t1Db, above
-// t2Db, above -20 dB, or anything lower (NaN included). Comparisons are strict.
-double ledReading(double level, double t1Db, double t2Db);
 
 class AmpEngine {
   public:
@@ -59,6 +59,10 @@ class AmpEngine {
     double getChannelAOutputMeter() const;
     double getChannelBLevelMeter() const;
     double getChannelBOutputMeter() const;
+
+    // The last value accepted for an index (switch 0 or 1, selector position
+    // - 1, or the normalised value); NaN for an index the map does not handle.
+    double parameterCacheEntry(int index) const;
 
     double sampleRate() const { return sampleRate_; }
     double meterDecay() const { return meterDecay_; }

@@ -40,6 +40,7 @@ class Compressor {
     // Compresses count samples in place; redesigns at block start when dirty.
     void process(double* block, int count);
 
+    bool on() const { return on_ != 0; }
     int law() const { return law_; }
     double amount() const { return amount_; }
     double attack() const { return attack_; }

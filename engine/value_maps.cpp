@@ -29,4 +29,17 @@ int selectorIndex(double x, int n) {
 
 double selectorValue(double v, int n) { return (v - 1.0) / static_cast<double>(n - 1); }
 
+double ledReading(double level, double t1Db, double t2Db) {
+    const double db = 10.0 * std::log10(level);
+    int step = 1;
+    if (db > t1Db) {
+        step = 4;
+    } else if (db > t2Db) {
+        step = 3;
+    } else if (db > -20.0) {
+        step = 2;
+    }
+    return selectorValue(step, 4);
+}
+
 }  // namespace flm

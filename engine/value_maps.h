@@ -18,5 +18,9 @@ double mapDbToGain(double x, double a, double b);
 int selectorIndex(double x, int n);
 // Normalised value of whole position v of an n-way selector.
 double selectorValue(double v, int n);
+// LED step of a held power level: 0, 1/3, 2/3 or 1 for above t1Db, above
+// t2Db, above -20 dB, or anything lower (0 and NaN included). Comparisons are
+// strict.
+double ledReading(double level, double t1Db, double t2Db);
 
 }  // namespace flm

@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/value_maps.h"
+
 // Records the byte size of every array allocation so that tests can see when
 // the channel replaces its oversampled buffer.
 namespace {

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/value_maps.h"
+
 namespace {
 std::atomic<long> gAllocations{0};
 }  // namespace
@@ -169,6 +171,35 @@ TEST(AmpEngine, OutputMeterLevelIsNeverNegative) {
     run.block(input);
     EXPECT_GE(engine.outputMeterLevel(), 0.0);
     EXPECT_GE(engine.getOutputMeter(), 0.0);
+}
+
+// The output meter holds the louder channel's power with one decay per
+// sample index, not one per channel.
+TEST(AmpEngine, OutputMeterDecaysOncePerSampleIndex) {
+    AmpEngine engine;
+    engine.setParameter(3, 0.5);  // both channels
+    EngineRun run(engine);
+    std::vector<double> input(600);
+    for (size_t i = 0; i < input.size(); ++i) {
+        input[i] = 0.5 * std::sin(0.03 * static_cast<double>(i));
+    }
+    run.block(input);
+    double once = 0.0;
+    double twice = 0.0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        const double l = run.left[i] * run.left[i];
+        const double r = run.right[i] * run.right[i];
+        once = engine.meterDecay() * once;
+        once = l >= once ? l : once;
+        once = r >= once ? r : once;
+        twice = engine.meterDecay() * twice;
+        twice = l >= twice ? l : twice;
+        twice = engine.meterDecay() * twice;
+        twice = r >= twice ? r : twice;
+    }
+    ASSERT_GT(once, 1e-4);
+    EXPECT_NEAR(engine.outputMeterLevel(), once, 1e-12 * once);
+    EXPECT_GT(std::fabs(once - twice), 1e-6 * once) << "the case tells the two rules apart";
 }
 
 TEST(AmpEngine, EmptyBlockTouchesNothing) {

@@ -1,5 +1,6 @@
-// What the parameter map sends to each module, read from the records of the
-// module stand-ins. Only the helpers below touch those records.
+// What the parameter map sets in each module, read back from the modules'
+// own state in their units. Only the target table below knows where a value
+// lives.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -17,74 +18,175 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// One module parameter as the engine addresses it.
+// One module setting as the engine addresses it, read in the module's unit.
 struct Target {
-    const char* name;
-    std::function<const StandInRecord&(const AmpEngine&)> module;
-    int parameter;
+    std::string name;
+    std::function<double(const AmpEngine&)> read;
 };
 
-double received(const AmpEngine& e, const Target& t) {
-    return t.module(e).lastParameter(t.parameter);
+double flag(bool b) {
+    return b ? 1.0 : 0.0;
 }
-int calls(const AmpEngine& e, const Target& t) {
-    return t.module(e).parameterCalls(t.parameter);
+double dbToGain(double db) {
+    return std::pow(10.0, db / 20.0);
 }
 
-const StandInRecord& splitter(const AmpEngine& e) {
-    return e.bandSplitter();
+const Target kMode{"splitter biamp",
+                   [](const AmpEngine& e) { return flag(e.bandSplitter().biamp()); }};
+const Target kCrossover{"crossover",
+                        [](const AmpEngine& e) { return e.bandSplitter().crossover(); }};
+const Target kMixerLaw{"mixer law",
+                       [](const AmpEngine& e) { return double(e.channelMixer().law()); }};
+const Target kMixerPosition{"mixer position",
+                            [](const AmpEngine& e) { return e.channelMixer().position(); }};
+const Target kEqOn{"eq on", [](const AmpEngine& e) { return flag(e.graphicEq().on()); }};
+const Target kEqLevel{"eq level", [](const AmpEngine& e) { return e.graphicEq().level(); }};
+
+Target eqBand(int band) {
+    return {"eq band " + std::to_string(band),
+            [band](const AmpEngine& e) { return e.graphicEq().bandGain(band); }};
 }
-const StandInRecord& chanA(const AmpEngine& e) {
-    return e.channelA();
+
+using BiquadOf = const Biquad& (AmpEngine::*)() const;
+
+// Switch, type, frequency, Q and gain of one of the engine's own filters.
+struct FilterTargets {
+    Target on, type, hz, q, gain;
+};
+FilterTargets filterTargets(const std::string& name, BiquadOf of) {
+    return {{name + " on", [of](const AmpEngine& e) { return flag((e.*of)().base().enabled()); }},
+            {name + " type", [of](const AmpEngine& e) { return double((e.*of)().type()); }},
+            {name + " Hz", [of](const AmpEngine& e) { return (e.*of)().frequency(); }},
+            {name + " Q", [of](const AmpEngine& e) { return (e.*of)().q(); }},
+            {name + " dB", [of](const AmpEngine& e) { return (e.*of)().gainDb(); }}};
 }
-const StandInRecord& chanB(const AmpEngine& e) {
-    return e.channelB();
+const FilterTargets kBright1 = filterTargets("bright 1", &AmpEngine::brightFilter1);
+const FilterTargets kBright2 = filterTargets("bright 2", &AmpEngine::brightFilter2);
+const FilterTargets kDeep = filterTargets("deep", &AmpEngine::deepFilter);
+
+using ChannelOf = const AmpChannel& (AmpEngine::*)() const;
+
+// Every channel setting, in the channel's parameter order 0 to 12.
+struct ChannelTargets {
+    Target on, invert, comp, amount, attack, gain, boost, bass, mids, freq, treble, drive, clip;
+};
+ChannelTargets channelTargets(const std::string& n, ChannelOf of) {
+    auto t = [of, n](const char* what, std::function<double(const AmpChannel&)> f) {
+        return Target{n + " " + what, [of, f](const AmpEngine& e) { return f((e.*of)()); }};
+    };
+    return {
+        t("on", [](const AmpChannel& c) { return flag(c.base().enabled()); }),
+        t("sign", [](const AmpChannel& c) { return c.sign(); }),
+        t("compressor on", [](const AmpChannel& c) { return flag(c.compressor().on()); }),
+        t("amount", [](const AmpChannel& c) { return c.compressor().amount(); }),
+        t("attack s", [](const AmpChannel& c) { return c.compressor().attack(); }),
+        t("pot", [](const AmpChannel& c) { return c.gainNetwork().pot(); }),
+        t("preamp gain", [](const AmpChannel& c) { return c.preamp().gain(); }),
+        t("bass dB", [](const AmpChannel& c) { return c.bass().gainDb(); }),
+        t("mids dB", [](const AmpChannel& c) { return c.mids().gainDb(); }),
+        t("mids Hz", [](const AmpChannel& c) { return c.mids().frequency(); }),
+        t("treble dB", [](const AmpChannel& c) { return c.treble().gainDb(); }),
+        t("power amp gain", [](const AmpChannel& c) { return c.powerAmp().gain(); }),
+        t("clip", [](const AmpChannel& c) { return c.powerAmp().halfWidth(); }),
+    };
 }
-const StandInRecord& mixer(const AmpEngine& e) {
-    return e.channelMixer();
+const ChannelTargets kA = channelTargets("A", &AmpEngine::channelA);
+const ChannelTargets kB = channelTargets("B", &AmpEngine::channelB);
+
+Target standIn(const std::string& name, std::function<const StandInRecord&(const AmpEngine&)> of,
+               int parameter) {
+    return {name, [of, parameter](const AmpEngine& e) { return of(e).lastParameter(parameter); }};
 }
-const StandInRecord& chorus(const AmpEngine& e) {
+const StandInRecord& chorusOf(const AmpEngine& e) {
     return e.chorus();
 }
-const StandInRecord& reverb(const AmpEngine& e) {
+const StandInRecord& reverbOf(const AmpEngine& e) {
     return e.reverb();
 }
-const StandInRecord& eq(const AmpEngine& e) {
-    return e.graphicEq();
+const Target kChorusOn = standIn("chorus on", chorusOf, 0);
+const Target kChorusMode = standIn("chorus mode", chorusOf, 1);
+const Target kChorusSpeed = standIn("chorus speed", chorusOf, 2);
+const Target kChorusDepth = standIn("chorus depth", chorusOf, 3);
+const Target kChorusLevel = standIn("chorus level", chorusOf, 4);
+const Target kChorusDelay = standIn("chorus delay", chorusOf, 5);
+const Target kChorusCutoff = standIn("chorus cut-off", chorusOf, 6);
+const Target kReverbOn = standIn("reverb on", reverbOf, 0);
+const Target kReverbLevel = standIn("reverb level", reverbOf, 1);
+const Target kReverbDecay{"reverb decay",
+                          [](const AmpEngine& e) { return e.reverb().lastDecay(); }};
+const Target kReverbDamping{"reverb damping",
+                            [](const AmpEngine& e) { return e.reverb().lastDamping(); }};
+const Target kCabinet = standIn(
+    "cabinet", [](const AmpEngine& e) -> const StandInRecord& { return e.cabinet(); }, 0);
+const Target kNoiseOn = standIn(
+    "noise on", [](const AmpEngine& e) -> const StandInRecord& { return e.noiseSource(); }, 0);
+const Target kNoiseDb = standIn(
+    "noise dB", [](const AmpEngine& e) -> const StandInRecord& { return e.noiseSource(); }, 3);
+
+void addChannel(std::vector<Target>& all, const ChannelTargets& c) {
+    for (const Target* t : {&c.on, &c.invert, &c.comp, &c.amount, &c.attack, &c.gain, &c.boost,
+                            &c.bass, &c.mids, &c.freq, &c.treble, &c.drive, &c.clip}) {
+        all.push_back(*t);
+    }
 }
-const StandInRecord& bright1(const AmpEngine& e) {
-    return e.brightFilter1();
-}
-const StandInRecord& bright2(const AmpEngine& e) {
-    return e.brightFilter2();
-}
-const StandInRecord& deep(const AmpEngine& e) {
-    return e.deepFilter();
-}
-const StandInRecord& cabinet(const AmpEngine& e) {
-    return e.cabinet();
-}
-const StandInRecord& noise(const AmpEngine& e) {
-    return e.noiseSource();
+void addFilter(std::vector<Target>& all, const FilterTargets& f) {
+    for (const Target* t : {&f.on, &f.type, &f.hz, &f.q, &f.gain}) {
+        all.push_back(*t);
+    }
 }
 
-// Every module stand-in, for checks that span the whole engine.
-std::vector<const StandInRecord*> allModules(const AmpEngine& e) {
-    return {&e.noiseSource(),   &e.bandSplitter(), &e.channelA(),   &e.channelB(),
-            &e.channelMixer(),  &e.graphicEq(),    &e.deepFilter(), &e.brightFilter1(),
-            &e.brightFilter2(), &e.cabinet(),      &e.chorus(),     &e.reverb()};
+// Every setting the map can reach, so that a check can show that nothing but
+// the expected settings moved.
+const std::vector<Target>& allTargets() {
+    static const std::vector<Target> all = [] {
+        std::vector<Target> v = {kMode,          kCrossover,   kMixerLaw,    kMixerPosition,
+                                 kEqOn,          kEqLevel,     kChorusOn,    kChorusMode,
+                                 kChorusSpeed,   kChorusDepth, kChorusLevel, kChorusDelay,
+                                 kChorusCutoff,  kReverbOn,    kReverbLevel, kReverbDecay,
+                                 kReverbDamping, kCabinet,     kNoiseOn,     kNoiseDb};
+        for (int band = 1; band <= GraphicEq::kBandCount; ++band) {
+            v.push_back(eqBand(band));
+        }
+        addChannel(v, kA);
+        addChannel(v, kB);
+        addFilter(v, kBright1);
+        addFilter(v, kBright2);
+        addFilter(v, kDeep);
+        return v;
+    }();
+    return all;
 }
 
-// Total of every call any module has received.
-long totalCalls(const AmpEngine& e) {
-    long sum = e.reverb().decayCalls() + e.reverb().dampingCalls();
-    for (const StandInRecord* m : allModules(e)) {
-        sum += m->sampleRateCalls();
-        for (int i = 0; i < StandInRecord::kSlots; ++i) {
-            sum += m->parameterCalls(i);
+// Every setting plus the engine's cache, which is where a rejected value
+// must leave no trace.
+std::vector<double> snapshot(const AmpEngine& e) {
+    std::vector<double> s;
+    for (const Target& t : allTargets()) {
+        s.push_back(t.read(e));
+    }
+    for (int index = 0; index <= AmpEngine::kEngineSwitchIndex; ++index) {
+        s.push_back(e.parameterCacheEntry(index));
+    }
+    s.push_back(flag(e.engineSwitch().enabled()));
+    return s;
+}
+
+bool same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Names of the settings that differ between two snapshots.
+std::vector<std::string> changed(const std::vector<double>& before,
+                                 const std::vector<double>& after) {
+    std::vector<std::string> names;
+    const size_t targets = allTargets().size();
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (!same(before[i], after[i])) {
+            names.push_back(i < targets ? allTargets()[i].name
+                                        : "cache " + std::to_string(i - targets));
         }
     }
-    return sum;
+    return names;
 }
 
 struct Expected {
@@ -92,130 +194,192 @@ struct Expected {
     double value;
 };
 
-template <size_t N>
-void expectReceived(const AmpEngine& e, const Expected (&table)[N]) {
+void expectValues(const AmpEngine& e, const std::vector<Expected>& table, const std::string& ctx) {
     for (const auto& row : table) {
-        EXPECT_NEAR(received(e, row.target), row.value, 1e-9) << row.target.name;
+        EXPECT_NEAR(row.target.read(e), row.value, 1e-9 * std::fabs(row.value) + 1e-12)
+            << ctx << row.target.name;
     }
+}
+
+// Runs silence until every coefficient crossfade has ended.
+void settle(AmpEngine& e) {
+    std::vector<double> mono(4096), left(4096), right(4096);
+    e.process(mono.data(), left.data(), right.data(), 4096);
+    e.process(mono.data(), left.data(), right.data(), 4096);
 }
 
 TEST(ParameterMap, ConstructionValuesReachTheModules) {
     AmpEngine e;
-    const Expected table[] = {
-        {{"noise on", noise, 0}, 1.0},
-        {{"noise dB", noise, 3}, -150.0},
-        {{"splitter mode", splitter, 0}, 0.0},
-        {{"crossover", splitter, 1}, mapLog(0.5, 80, 5000)},
-        {{"A on", chanA, 0}, 1.0},
-        {{"B on", chanB, 0}, 0.0},
-        {{"B invert", chanB, 1}, 1.0},
-        {{"A comp", chanA, 2}, 1.0},
-        {{"A boost", chanA, 6}, 1.0},
-        {{"B comp", chanB, 2}, 1.0},
-        {{"B boost", chanB, 6}, 1.0},
-        {{"A amount", chanA, 3}, 0.5},
-        {{"A clip", chanA, 12}, 0.5},
-        {{"B freq", chanB, 9}, 0.5},
-        {{"B clip", chanB, 12}, 0.5},
-        {{"mixer law", mixer, 0}, 2.0},
-        {{"mixer position", mixer, 1}, 0.5},
-        {{"chorus on", chorus, 0}, 1.0},
-        {{"chorus mode", chorus, 1}, 1.0},
-        {{"chorus speed", chorus, 2}, 1.0},
-        {{"chorus depth", chorus, 3}, 0.5},
-        {{"chorus level", chorus, 4}, 0.5},
-        {{"chorus delay", chorus, 5}, 0.01},
-        {{"chorus cut-off", chorus, 6}, 200.0},
-        {{"reverb on", reverb, 0}, 1.0},
-        {{"reverb level", reverb, 1}, -65.0},
-        {{"eq on", eq, 0}, 1.0},
-        {{"eq band 1", eq, 1}, 0.0},
-        {{"eq band 12", eq, 12}, 0.0},
-        {{"eq level", eq, 13}, 0.0},
-        {{"bright 1 on", bright1, 0}, 1.0},
-        {{"bright 1 type", bright1, 1}, 6.0},
-        {{"bright 1 Hz", bright1, 2}, std::sqrt(2500.0 * 6000.0)},
-        {{"bright 1 Q", bright1, 3}, 0.7071},
-        {{"volume dB", bright1, 4}, -12.0},
-        {{"bright 2 type", bright2, 1}, 6.0},
-        {{"bright 2 Hz", bright2, 2}, std::sqrt(2500.0 * 6000.0)},
-        {{"bright 2 gain", bright2, 4}, 0.0},
-        {{"deep on", deep, 0}, 1.0},
-        {{"deep type", deep, 1}, 2.0},
-        {{"deep Hz", deep, 2}, std::sqrt(15.0 * 150.0)},
-        {{"deep Q", deep, 3}, 1.0},
-        {{"deep gain", deep, 4}, 0.0},
-        {{"cabinet", cabinet, 0}, 0.0},
-    };
-    expectReceived(e, table);
+    const double half = std::sqrt(2500.0 * 6000.0);
+    expectValues(e,
+                 {
+                     {kNoiseOn, 1.0},
+                     {kNoiseDb, -150.0},
+                     {kMode, 0.0},
+                     {kCrossover, mapLog(0.5, 80, 5000)},
+                     {kA.on, 1.0},
+                     {kB.on, 0.0},
+                     {kA.invert, 1.0},
+                     {kB.invert, -1.0},
+                     {kA.comp, 1.0},
+                     {kB.comp, 1.0},
+                     {kA.amount, 0.5},
+                     {kB.attack, mapLinear(0.5, 0.001, 0.05)},
+                     {kA.gain, mapLinear(0.5, 0.02, 1.0)},
+                     {kA.boost, dbToGain(40.0)},
+                     {kB.boost, dbToGain(40.0)},
+                     {kA.bass, 0.0},
+                     {kA.mids, 0.0},
+                     {kB.freq, 400.0},
+                     {kA.treble, 0.0},
+                     {kA.drive, dbToGain(-5.0)},
+                     {kA.clip, 0.5},
+                     {kB.clip, 0.5},
+                     {kMixerLaw, 2.0},
+                     {kMixerPosition, 0.5},
+                     {kChorusOn, 1.0},
+                     {kChorusMode, 1.0},
+                     {kChorusSpeed, 1.0},
+                     {kChorusDepth, 0.5},
+                     {kChorusLevel, 0.5},
+                     {kChorusDelay, 0.01},
+                     {kChorusCutoff, 200.0},
+                     {kReverbOn, 1.0},
+                     {kReverbLevel, -65.0},
+                     {kReverbDecay, mapLinear(std::pow(0.5, 0.2), 0.4, 0.9)},
+                     {kReverbDamping, 0.5},
+                     {kEqOn, 1.0},
+                     {eqBand(1), 0.0},
+                     {eqBand(12), 0.0},
+                     {kEqLevel, 0.0},
+                     {kBright1.on, 1.0},
+                     {kBright1.type, 6.0},
+                     {kBright1.hz, half},
+                     {kBright1.q, 0.7071},
+                     {kBright1.gain, -12.0},
+                     {kBright2.on, 1.0},
+                     {kBright2.type, 6.0},
+                     {kBright2.hz, half},
+                     {kBright2.q, 0.7071},
+                     {kBright2.gain, 0.0},
+                     {kDeep.on, 1.0},
+                     {kDeep.type, 2.0},
+                     {kDeep.hz, std::sqrt(15.0 * 150.0)},
+                     {kDeep.q, 1.0},
+                     {kDeep.gain, 0.0},
+                     {kCabinet, 0.0},
+                 },
+                 "");
     EXPECT_NEAR(mapLog(0.5, 80, 5000), 632.46, 0.01);
-    EXPECT_NEAR(e.reverb().lastDecay(), 0.8353, 1e-4);
-    EXPECT_EQ(e.reverb().lastDamping(), 0.5);
+    EXPECT_NEAR(kReverbDecay.read(e), 0.8353, 1e-4);
 }
+
+// The module rate of every module the engine re-tunes; the noise source is
+// not among them.
+struct RateOf {
+    const char* name;
+    std::function<double(const AmpEngine&)> read;
+};
+const RateOf kRates[] = {
+    {"engine switch", [](const AmpEngine& e) { return e.engineSwitch().rate(); }},
+    {"splitter", [](const AmpEngine& e) { return e.bandSplitter().sampleRate(); }},
+    {"channel A", [](const AmpEngine& e) { return e.channelA().sampleRate(); }},
+    {"channel B", [](const AmpEngine& e) { return e.channelB().sampleRate(); }},
+    {"mixer", [](const AmpEngine& e) { return e.channelMixer().sampleRate(); }},
+    {"eq", [](const AmpEngine& e) { return e.graphicEq().sampleRate(); }},
+    {"deep", [](const AmpEngine& e) { return e.deepFilter().sampleRate(); }},
+    {"bright 1", [](const AmpEngine& e) { return e.brightFilter1().sampleRate(); }},
+    {"bright 2", [](const AmpEngine& e) { return e.brightFilter2().sampleRate(); }},
+    {"cabinet", [](const AmpEngine& e) { return e.cabinet().lastSampleRate(); }},
+    {"chorus", [](const AmpEngine& e) { return e.chorus().lastSampleRate(); }},
+    {"reverb", [](const AmpEngine& e) { return e.reverb().lastSampleRate(); }},
+};
 
 TEST(ParameterMap, RatesReachEveryModuleButTheNoiseSource) {
     AmpEngine e;
-    EXPECT_EQ(e.noiseSource().sampleRateCalls(), 0);
-    for (const StandInRecord* m : allModules(e)) {
-        if (m != &e.noiseSource()) {
-            EXPECT_EQ(m->lastSampleRate(), 44100.0);
-        }
+    for (const auto& r : kRates) {
+        EXPECT_EQ(r.read(e), 44100.0) << r.name;
     }
-    const long before = totalCalls(e);
+    EXPECT_EQ(e.noiseSource().sampleRateCalls(), 0);
+    const std::vector<double> settings = snapshot(e);
     for (double fs : {44100.0, 0.0, -1.0}) {
         e.setSampleRate(fs);
     }
-    EXPECT_EQ(totalCalls(e), before) << "ignored rates reach no module";
+    EXPECT_TRUE(changed(settings, snapshot(e)).empty()) << "ignored rates change nothing";
+    for (const auto& r : kRates) {
+        EXPECT_EQ(r.read(e), 44100.0) << r.name;
+    }
 
     e.setSampleRate(48000.0);
-    for (const StandInRecord* m : allModules(e)) {
-        if (m != &e.noiseSource()) {
-            EXPECT_EQ(m->lastSampleRate(), 48000.0);
-        }
+    for (const auto& r : kRates) {
+        EXPECT_EQ(r.read(e), 48000.0) << r.name;
     }
+    EXPECT_EQ(e.channelA().preamp().sampleRate(), 192000.0) << "the channel re-tunes its stages";
     EXPECT_EQ(e.noiseSource().sampleRateCalls(), 0);
 }
 
-TEST(ParameterMap, RepeatedValueReachesTheModuleOnce) {
+// A repeat costs nothing downstream: it starts no redesign in the module.
+TEST(ParameterMap, RepeatedValueStartsNoNewCrossfade) {
     AmpEngine e;
-    const Target crossover{"crossover", splitter, 1};
-    const int before = calls(e, crossover);
+    e.setParameter(0, 1.0);  // Biamp, so the crossover filters run
+    settle(e);
     e.setParameter(1, 0.3);
+    EXPECT_NEAR(kCrossover.read(e), 276.6, 0.05);
+    EXPECT_TRUE(e.bandSplitter().lowPass1().dirty());
+    e.setParameter(49, 0.2);
+    e.setParameter(7, 0.2);
+    settle(e);
+    ASSERT_FALSE(e.bandSplitter().lowPass1().dirty());
+    ASSERT_FALSE(e.brightFilter1().dirty());
+    ASSERT_FALSE(e.channelA().gainNetwork().dirty());
+
     e.setParameter(1, 0.3);
-    EXPECT_EQ(calls(e, crossover), before + 1);
-    EXPECT_NEAR(received(e, crossover), 276.6, 0.05);
+    e.setParameter(49, 0.2);
+    e.setParameter(7, 0.2);
+    EXPECT_FALSE(e.bandSplitter().lowPass1().dirty());
+    EXPECT_FALSE(e.brightFilter1().dirty());
+    EXPECT_FALSE(e.brightFilter2().dirty());
+    EXPECT_FALSE(e.channelA().gainNetwork().dirty());
+    EXPECT_NEAR(kCrossover.read(e), 276.6, 0.05);
 }
 
 struct SwitchCase {
     int index;
     Target target;
+    double off, on;  // in the module's unit
 };
 
 // Every switch starts on after construction.
 TEST(ParameterMap, SwitchesSendExactlyOffOrOn) {
     const SwitchCase cases[] = {
-        {2, {"InvertB", chanB, 1}},  {4, {"CompA", chanA, 2}},   {8, {"BoostA", chanA, 6}},
-        {15, {"CompB", chanB, 2}},   {19, {"BoostB", chanB, 6}}, {27, {"Chorus", chorus, 0}},
-        {31, {"Reverb", reverb, 0}}, {48, {"EQ", eq, 0}},
+        {2, kB.invert, 1.0, -1.0},
+        {4, kA.comp, 0.0, 1.0},
+        {8, kA.boost, dbToGain(20.0), dbToGain(40.0)},
+        {15, kB.comp, 0.0, 1.0},
+        {19, kB.boost, dbToGain(20.0), dbToGain(40.0)},
+        {27, kChorusOn, 0.0, 1.0},
+        {31, kReverbOn, 0.0, 1.0},
+        {48, kEqOn, 0.0, 1.0},
     };
     for (const auto& c : cases) {
         AmpEngine e;
-        const Target& t = c.target;
-        const int start = calls(e, t);
+        const std::string& name = c.target.name;
+        auto before = snapshot(e);
         e.setParameter(c.index, 0.7);
-        EXPECT_EQ(calls(e, t), start) << t.name << ": 0.7 while on changes nothing";
+        EXPECT_TRUE(changed(before, snapshot(e)).empty()) << name << ": 0.7 while on";
         e.setParameter(c.index, 0.49);
-        EXPECT_EQ(calls(e, t), start + 1) << t.name;
-        EXPECT_EQ(received(e, t), 0.0) << t.name;
+        EXPECT_NEAR(c.target.read(e), c.off, 1e-12) << name;
+        EXPECT_EQ(e.parameterCacheEntry(c.index), 0.0) << name;
+        before = snapshot(e);
         e.setParameter(c.index, -3.0);
         e.setParameter(c.index, kNaN);
-        EXPECT_EQ(calls(e, t), start + 1) << t.name << ": off again or NaN changes nothing";
+        EXPECT_TRUE(changed(before, snapshot(e)).empty()) << name << ": off again or NaN";
         e.setParameter(c.index, 0.5);
-        EXPECT_EQ(received(e, t), 1.0) << t.name << ": 0.5 is on";
+        EXPECT_NEAR(c.target.read(e), c.on, 1e-12) << name << ": 0.5 is on";
         e.setParameter(c.index, 0.0);
         e.setParameter(c.index, 7.0);
-        EXPECT_EQ(calls(e, t), start + 4) << t.name;
-        EXPECT_EQ(received(e, t), 1.0) << t.name << ": never the raw value";
+        EXPECT_NEAR(c.target.read(e), c.on, 1e-12) << name;
+        EXPECT_EQ(e.parameterCacheEntry(c.index), 1.0) << name << ": never the raw value";
     }
 }
 
@@ -226,39 +390,36 @@ struct SelectorCase {
     std::vector<Expected> expected;
 };
 
-// Applied in order on one engine per index; a rejected value sends nothing.
+// Applied in order on one engine per index; a rejected value changes nothing,
+// an accepted one only what it names.
 TEST(ParameterMap, SelectorSpans) {
-    const Target mode{"mode", splitter, 0};
-    const Target a{"A on", chanA, 0};
-    const Target b{"B on", chanB, 0};
-    const Target cab{"cabinet", cabinet, 0};
     const std::vector<std::vector<SelectorCase>> runs = {
         {
-            {0, 0.5, true, {{mode, 1.0}}},
+            {0, 0.5, true, {{kMode, 1.0}}},
             {0, 1.49, false, {}},  // still Biamp
             {0, 1.5, false, {}},
-            {0, 0.49, true, {{mode, 0.0}}},
+            {0, 0.49, true, {{kMode, 0.0}}},
             {0, -0.5, false, {}},  // still Normal
             {0, -0.51, false, {}},
             {0, kNaN, false, {}},
         },
         {
-            {3, 0.24, true, {{a, 0.0}, {b, 1.0}}},
+            {3, 0.24, true, {{kA.on, 0.0}, {kB.on, 1.0}}},
             {3, -0.25, false, {}},
             {3, -0.26, false, {}},
-            {3, 0.25, true, {{a, 1.0}, {b, 1.0}}},
+            {3, 0.25, true, {{kA.on, 1.0}, {kB.on, 1.0}}},
             {3, 0.74, false, {}},
-            {3, 0.75, true, {{a, 1.0}, {b, 0.0}}},
+            {3, 0.75, true, {{kA.on, 1.0}, {kB.on, 0.0}}},
             {3, 1.25, false, {}},
         },
         {
-            {51, 0.9, true, {{cab, 4.0}}},
+            {51, 0.9, true, {{kCabinet, 4.0}}},
             {51, 1.2, false, {}},
-            {51, 0.124, true, {{cab, 0.0}}},
-            {51, 0.125, true, {{cab, 1.0}}},
-            {51, 0.5, true, {{cab, 2.0}}},
-            {51, 0.625, true, {{cab, 3.0}}},
-            {51, -0.125, true, {{cab, 0.0}}},
+            {51, 0.124, true, {{kCabinet, 0.0}}},
+            {51, 0.125, true, {{kCabinet, 1.0}}},
+            {51, 0.5, true, {{kCabinet, 2.0}}},
+            {51, 0.625, true, {{kCabinet, 3.0}}},
+            {51, -0.125, true, {{kCabinet, 0.0}}},
             {51, -0.13, false, {}},
             {51, 1.125, false, {}},
         },
@@ -266,17 +427,21 @@ TEST(ParameterMap, SelectorSpans) {
     for (const auto& run : runs) {
         AmpEngine e;
         for (const auto& c : run) {
-            const long before = totalCalls(e);
+            const std::string ctx = std::to_string(c.index) + " with " + std::to_string(c.x) + ": ";
+            const auto before = snapshot(e);
             e.setParameter(c.index, c.x);
+            const auto moved = changed(before, snapshot(e));
             if (!c.accepted) {
-                EXPECT_EQ(totalCalls(e), before) << c.index << " with " << c.x;
+                EXPECT_TRUE(moved.empty()) << ctx << (moved.empty() ? "" : moved[0]);
                 continue;
             }
-            EXPECT_EQ(totalCalls(e), before + static_cast<long>(c.expected.size()))
-                << c.index << " with " << c.x;
-            for (const auto& ex : c.expected) {
-                EXPECT_EQ(received(e, ex.target), ex.value)
-                    << c.index << " with " << c.x << ": " << ex.target.name;
+            expectValues(e, c.expected, ctx);
+            for (const std::string& name : moved) {
+                bool named = name.rfind("cache", 0) == 0;
+                for (const auto& ex : c.expected) {
+                    named = named || ex.target.name == name;
+                }
+                EXPECT_TRUE(named) << ctx << name << " moved too";
             }
         }
     }
@@ -287,139 +452,133 @@ struct ValueCase {
     double x;
     Target target;
     bool accepted;
-    double value;  // sent when accepted
+    double value;  // the module's setting when accepted, in its unit
 };
 
 TEST(ParameterMap, ValueChecksAndMappings) {
     const ValueCase cases[] = {
-        {1, 1.5, {"crossover", splitter, 1}, true, mapLog(1.5, 80, 5000)},
-        {1, -0.2, {"crossover", splitter, 1}, true, mapLog(-0.2, 80, 5000)},
-        {1, kNaN, {"crossover", splitter, 1}, false, 0},
-        {5, 1.01, {"AmountA", chanA, 3}, false, 0},
-        {5, 1.0, {"AmountA", chanA, 3}, true, 1.0},
-        {6, -0.01, {"AttackA", chanA, 4}, false, 0},
-        {7, 0.0, {"GainA", chanA, 5}, true, 0.0},
-        {9, 1.2, {"BassA", chanA, 7}, true, 1.2},
-        {9, kNaN, {"BassA", chanA, 7}, false, 0},
-        {10, -0.4, {"MidsA", chanA, 8}, true, -0.4},
-        {11, 0.0, {"FreqA", chanA, 9}, false, 0},
-        {11, 0.001, {"FreqA", chanA, 9}, true, 0.001},
-        {11, 3.0, {"FreqA", chanA, 9}, true, 3.0},
-        {12, 2.0, {"TrebleA", chanA, 10}, true, 2.0},
-        {13, -1.0, {"DriveA", chanA, 11}, true, -1.0},
-        {14, 1.5, {"ClipA", chanA, 12}, false, 0},
-        {16, 0.2, {"AmountB", chanB, 3}, true, 0.2},
-        {18, 1.1, {"GainB", chanB, 5}, false, 0},
-        {20, 1.2, {"BassB", chanB, 7}, true, 1.2},
-        {22, -0.1, {"FreqB", chanB, 9}, false, 0},
-        {22, 0.001, {"FreqB", chanB, 9}, true, 0.001},
-        {24, 1.7, {"DriveB", chanB, 11}, true, 1.7},
-        {25, 0.0, {"ClipB", chanB, 12}, true, 0.0},
-        {26, 1.2, {"mixer position", mixer, 1}, false, 0},
-        {26, 1.0, {"mixer position", mixer, 1}, true, 0.0},
-        {26, 0.25, {"mixer position", mixer, 1}, true, 0.75},
-        {28, 0.3, {"chorus level", chorus, 4}, true, 0.3},
-        {29, 0.6, {"chorus speed", chorus, 2}, true, 2.4022},
-        {29, 1.1, {"chorus speed", chorus, 2}, false, 0},
-        {30, 1.0, {"chorus cut-off", chorus, 6}, true, 2000.0},
-        {30, 0.0, {"chorus cut-off", chorus, 6}, true, 100.0},
-        {32, 1.0, {"reverb level", reverb, 1}, true, -40.0},
-        {32, -0.5, {"reverb level", reverb, 1}, false, 0},
-        {35, -0.5, {"EQ1", eq, 1}, true, -30.0},
-        {40, 0.75, {"EQ6", eq, 6}, true, 7.5},
-        {46, 1.0, {"EQ12", eq, 12}, true, 15.0},
-        {47, 0.0, {"EQLevel", eq, 13}, true, -15.0},
-        {49, 1.0, {"Bright 1", bright1, 2}, true, 6000.0},
-        {49, 1.0, {"Bright 2", bright2, 2}, true, 6000.0},
-        {49, 1.01, {"Bright 1", bright1, 2}, false, 0},
-        {50, 0.0, {"Deep", deep, 2}, true, 150.0},
-        {50, 1.0, {"Deep", deep, 2}, true, 15.0},
-        {50, -0.1, {"Deep", deep, 2}, false, 0},
-        {52, 1.0, {"Volume", bright1, 4}, true, 6.0},
-        {52, 1.5, {"Volume", bright1, 4}, true, 15.0},
+        {1, 1.1, kCrossover, true, mapLog(1.1, 80, 5000)},
+        {1, -0.2, kCrossover, true, mapLog(-0.2, 80, 5000)},
+        {1, kNaN, kCrossover, false, 0},
+        {5, 1.01, kA.amount, false, 0},
+        {5, 1.0, kA.amount, true, 1.0},
+        {6, -0.01, kA.attack, false, 0},
+        {6, 1.0, kA.attack, true, 0.05},
+        {7, 0.0, kA.gain, true, 0.02},
+        {9, 1.2, kA.bass, true, 21.0},
+        {9, kNaN, kA.bass, false, 0},
+        {10, -0.4, kA.mids, true, -21.6},
+        {11, 0.0, kA.freq, false, 0},
+        {11, 0.001, kA.freq, true, mapLog(0.001, 40, 4000)},
+        {11, 1.2, kA.freq, true, mapLog(1.2, 40, 4000)},
+        {12, 2.0, kA.treble, true, 45.0},
+        {13, -1.0, kA.drive, true, dbToGain(-65.0)},
+        {14, 1.5, kA.clip, false, 0},
+        {16, 0.2, kB.amount, true, 0.2},
+        {18, 1.1, kB.gain, false, 0},
+        {20, 1.2, kB.bass, true, 21.0},
+        {22, -0.1, kB.freq, false, 0},
+        {22, 0.001, kB.freq, true, mapLog(0.001, 40, 4000)},
+        {24, 1.7, kB.drive, true, dbToGain(43.0)},
+        {25, 0.0, kB.clip, true, 0.0},
+        {26, 1.2, kMixerPosition, false, 0},
+        {26, 1.0, kMixerPosition, true, 0.0},
+        {26, 0.25, kMixerPosition, true, 0.75},
+        {28, 0.3, kChorusLevel, true, 0.3},
+        {29, 0.6, kChorusSpeed, true, mapLog(0.6, 0.1, 20)},
+        {29, 1.1, kChorusSpeed, false, 0},
+        {30, 1.0, kChorusCutoff, true, 2000.0},
+        {30, 0.0, kChorusCutoff, true, 100.0},
+        {32, 1.0, kReverbLevel, true, -40.0},
+        {32, -0.5, kReverbLevel, false, 0},
+        {33, 1.0, kReverbDecay, true, 0.9},
+        {33, 0.0, kReverbDecay, true, 0.4},
+        {33, 0.1, kReverbDecay, true, 0.4 + 0.5 * std::pow(0.1, 0.2)},
+        {33, 1.2, kReverbDecay, false, 0},
+        {34, 0.25, kReverbDamping, true, 0.25},
+        {34, -0.25, kReverbDamping, false, 0},
+        {35, -0.5, eqBand(1), true, -30.0},
+        {40, 0.75, eqBand(6), true, 7.5},
+        {46, 1.0, eqBand(12), true, 15.0},
+        {47, 0.0, kEqLevel, true, -15.0},
+        {49, 1.0, kBright1.hz, true, 6000.0},
+        {49, 1.0, kBright2.hz, true, 6000.0},
+        {49, 1.01, kBright1.hz, false, 0},
+        {50, 0.0, kDeep.hz, true, 150.0},
+        {50, 1.0, kDeep.hz, true, 15.0},
+        {50, -0.1, kDeep.hz, false, 0},
+        {52, 1.0, kBright1.gain, true, 6.0},
+        {52, 1.5, kBright1.gain, true, 15.0},
     };
     for (const auto& c : cases) {
         AmpEngine e;
-        const int before = calls(e, c.target);
+        const std::string ctx = c.target.name + " with " + std::to_string(c.x) + ": ";
+        const auto before = snapshot(e);
         e.setParameter(c.index, c.x);
-        const std::string what = std::string(c.target.name) + " with " + std::to_string(c.x);
         if (!c.accepted) {
-            EXPECT_EQ(calls(e, c.target), before) << what;
+            const auto moved = changed(before, snapshot(e));
+            EXPECT_TRUE(moved.empty()) << ctx << (moved.empty() ? "" : moved[0]);
             continue;
         }
-        EXPECT_EQ(calls(e, c.target), before + 1) << what;
-        EXPECT_NEAR(received(e, c.target), c.value, 1e-4 * std::fabs(c.value) + 1e-12) << what;
+        EXPECT_EQ(e.parameterCacheEntry(c.index), c.x) << ctx;
+        EXPECT_NEAR(c.target.read(e), c.value, 1e-9 * std::fabs(c.value) + 1e-12) << ctx;
     }
-}
-
-TEST(ParameterMap, ReverbDecayAndDampingMappings) {
-    AmpEngine e;
-    e.setParameter(33, 1.0);
-    EXPECT_DOUBLE_EQ(e.reverb().lastDecay(), 0.9);
-    e.setParameter(33, 0.0);
-    EXPECT_DOUBLE_EQ(e.reverb().lastDecay(), 0.4);
-    e.setParameter(33, 0.1);
-    EXPECT_DOUBLE_EQ(e.reverb().lastDecay(), 0.4 + 0.5 * std::pow(0.1, 0.2));
-    const int decays = e.reverb().decayCalls();
-    e.setParameter(33, 1.2);
-    EXPECT_EQ(e.reverb().decayCalls(), decays);
-
-    e.setParameter(34, 0.25);
-    EXPECT_EQ(e.reverb().lastDamping(), 0.25);
-    const int dampings = e.reverb().dampingCalls();
-    e.setParameter(34, -0.25);
-    EXPECT_EQ(e.reverb().dampingCalls(), dampings);
+    EXPECT_NEAR(mapLog(0.6, 0.1, 20), 2.4022, 1e-4);
 }
 
 TEST(ParameterMap, RejectedValueLeavesTheCache) {
     AmpEngine e;
-    const Target position{"mixer position", mixer, 1};
-    const int before = calls(e, position);
     e.setParameter(26, 1.2);
-    e.setParameter(26, 0.5);  // the construction value: still a repeat
-    EXPECT_EQ(calls(e, position), before);
+    EXPECT_EQ(e.parameterCacheEntry(26), 0.5);
     e.setParameter(26, 0.6);
-    EXPECT_EQ(calls(e, position), before + 1);
+    EXPECT_NEAR(kMixerPosition.read(e), 0.4, 1e-12);
+    // A rejected value between two equal ones leaves the second a repeat.
+    settle(e);
+    e.setParameter(52, 0.25);
+    settle(e);
+    e.setParameter(26, -1.0);
+    e.setParameter(52, 0.25);
+    EXPECT_FALSE(e.brightFilter1().dirty());
 }
 
 TEST(ParameterMap, ConstructorSetAllsOutliveHalfValueRepeats) {
     AmpEngine e;
-    const Target speed{"speed", chorus, 2}, cutoff{"cut-off", chorus, 6}, level{"level", reverb, 1};
-    const long before = totalCalls(e);
+    const auto before = snapshot(e);
     e.setParameter(29, 0.5);
     e.setParameter(30, 0.5);
     e.setParameter(32, 0.5);
-    EXPECT_EQ(totalCalls(e), before);
-    EXPECT_EQ(received(e, speed), 1.0);
-    EXPECT_EQ(received(e, cutoff), 200.0);
-    EXPECT_EQ(received(e, level), -65.0);
+    EXPECT_TRUE(changed(before, snapshot(e)).empty());
+    EXPECT_EQ(kChorusSpeed.read(e), 1.0);
+    EXPECT_EQ(kChorusCutoff.read(e), 200.0);
+    EXPECT_EQ(kReverbLevel.read(e), -65.0);
 
     e.setParameter(29, 0.6);
-    EXPECT_NEAR(received(e, speed), 2.40, 0.005);
+    EXPECT_NEAR(kChorusSpeed.read(e), 2.40, 0.005);
     e.setParameter(32, 0.4);
-    EXPECT_NEAR(received(e, level), -55.0, 1e-12);
+    EXPECT_NEAR(kReverbLevel.read(e), -55.0, 1e-12);
 }
 
 TEST(ParameterMap, UnhandledIndicesChangeNothing) {
     AmpEngine e;
-    const long before = totalCalls(e);
+    const auto before = snapshot(e);
     for (int index : {53, 55, -1, 56, 1000, INT_MIN, INT_MAX}) {
         for (double x : {0.0, 0.3, 1.0}) {
             e.setParameter(index, x);
         }
+        EXPECT_TRUE(std::isnan(e.parameterCacheEntry(index))) << index;
     }
-    EXPECT_EQ(totalCalls(e), before);
+    EXPECT_TRUE(changed(before, snapshot(e)).empty());
     EXPECT_TRUE(e.engineSwitch().enabled());
 }
 
 TEST(ParameterMap, EngineSwitchFollowsIndex54) {
     AmpEngine e;
-    const long before = totalCalls(e);
+    const auto before = snapshot(e);
     e.setParameter(AmpEngine::kEngineSwitchIndex, 0.49);
     EXPECT_FALSE(e.engineSwitch().enabled());
     e.setParameter(AmpEngine::kEngineSwitchIndex, 0.5);
     EXPECT_TRUE(e.engineSwitch().enabled());
-    EXPECT_EQ(totalCalls(e), before) << "index 54 drives no module";
+    EXPECT_TRUE(changed(before, snapshot(e)).empty()) << "index 54 drives no module";
 }
 
 // The set-all call maps every argument as setParameter would, selectors
@@ -430,88 +589,49 @@ TEST(ParameterMap, SetAllSendsEveryIndex) {
                        0.7, 0.8, false, 0.9, 0.95, 0.15, false, 0.25, 0.35, 0.55, 0.75, 0.85, 0.05,
                        0.0, false, 0.3, 0.0, 1.0, false, 0.0, 1.0, 0.2, 0.0, 0.1, 0.2, 0.3, 0.4,
                        0.6, 0.7, 0.8, 0.9, 1.0, 0.25, 0.75, 1.0, false, 0.0, 1.0, 1, 1.0);
-    const Expected table[] = {
-        {{"mode", splitter, 0}, 1.0},
-        {{"crossover", splitter, 1}, 80.0},
-        {{"B invert", chanB, 1}, 0.0},
-        {{"A on", chanA, 0}, 0.0},
-        {{"B on", chanB, 0}, 1.0},
-        {{"A comp", chanA, 2}, 0.0},
-        {{"A amount", chanA, 3}, 0.1},
-        {{"A clip", chanA, 12}, 0.8},
-        {{"B boost", chanB, 6}, 0.0},
-        {{"B clip", chanB, 12}, 0.05},
-        {{"mixer", mixer, 1}, 1.0},
-        {{"chorus on", chorus, 0}, 0.0},
-        {{"chorus level", chorus, 4}, 0.3},
-        {{"chorus speed", chorus, 2}, 0.1},
-        {{"chorus cut", chorus, 6}, 2000},
-        {{"reverb on", reverb, 0}, 0.0},
-        {{"reverb level", reverb, 1}, -65},
-        {{"eq 1", eq, 1}, -15.0},
-        {{"eq 12", eq, 12}, 7.5},
-        {{"eq level", eq, 13}, 15.0},
-        {{"eq on", eq, 0}, 0.0},
-        {{"bright", bright1, 2}, 2500.0},
-        {{"deep", deep, 2}, 15.0},
-        {{"cabinet", cabinet, 0}, 4.0},
-        {{"volume", bright1, 4}, 6.0},
-    };
-    expectReceived(e, table);
-    EXPECT_DOUBLE_EQ(e.reverb().lastDecay(), 0.9);
-    EXPECT_DOUBLE_EQ(e.reverb().lastDamping(), 0.2);
-}
-
-TEST(ParameterMap, SetAllSendsCrossoverBeforeModeAndTheEqSwitchBeforeTheBands) {
-    AmpEngine e;
-    auto order = [&e](const Target& t) { return t.module(e).lastCallOrder(t.parameter); };
-    const Target crossover{"crossover", splitter, 1}, mode{"mode", splitter, 0},
-        invert{"invert", chanB, 1}, reverbLevel{"reverb level", reverb, 1}, eqOn{"eq on", eq, 0},
-        eq1{"eq 1", eq, 1}, eqLevel{"eq level", eq, 13}, bright{"bright", bright2, 2},
-        deepHz{"deep", deep, 2}, cab{"cabinet", cabinet, 0}, volume{"volume", bright1, 4};
-    // Values that differ from the construction values, so that every index is sent.
-    e.setAllParameters(true, 1, 0.2, false, 0, false, 0.1, 0.1, 0.1, false, 0.1, 0.1, 0.1, 0.1, 0.1,
-                       0.1, false, 0.1, 0.1, 0.1, false, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, false,
-                       0.1, 0.1, 0.1, false, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1,
-                       0.1, 0.1, 0.1, 0.1, 0.1, false, 0.1, 0.1, 1, 0.1);
-    const Target sequence[] = {crossover, mode,   invert, reverbLevel, eqOn,  eq1,
-                               eqLevel,   bright, deepHz, cab,         volume};
-    for (size_t i = 1; i < sizeof(sequence) / sizeof(sequence[0]); ++i) {
-        EXPECT_LT(order(sequence[i - 1]), order(sequence[i]))
-            << sequence[i - 1].name << " before " << sequence[i].name;
-    }
-}
-
-// The chain of stand-ins: channel A alone (the construction setting) hands the
-// input to both outputs.
-TEST(StandInChain, ConstructedEnginePassesTheInput) {
-    AmpEngine e;
-    std::vector<double> input = {0.1, -0.2, 0.3, 0.0, 0.5};
-    std::vector<double> mono = input, left(5, 9.0), right(5, 9.0);
-    e.process(mono.data(), left.data(), right.data(), 5);
-    EXPECT_EQ(left, input);
-    EXPECT_EQ(right, input);
-
-    e.setParameter(3, 0.5);  // both channels: the mixer sums them
-    mono = input;
-    e.process(mono.data(), left.data(), right.data(), 5);
-    for (size_t i = 0; i < input.size(); ++i) {
-        EXPECT_EQ(left[i], 2.0 * input[i]);
-    }
-}
-
-TEST(StandInChain, OutputMeterDecaysOncePerSampleIndex) {
-    AmpEngine e;
-    std::vector<double> mono = {1.1, 0.0, 0.0, 0.0}, left(4), right(4);
-    e.process(mono.data(), left.data(), right.data(), 4);
-    // Both channels carry the peak; three silent samples decay it three times.
-    EXPECT_NEAR(e.outputMeterLevel(), 1.1 * 1.1 * std::pow(e.meterDecay(), 3), 1e-12);
-    EXPECT_EQ(e.getOutputMeter(), 1.0);
-
-    AmpEngine quiet;
-    mono = {0.5, -0.25};
-    quiet.process(mono.data(), left.data(), right.data(), 2);
-    EXPECT_DOUBLE_EQ(quiet.getOutputMeter(), 2.0 / 3.0);
+    expectValues(e,
+                 {
+                     {kMode, 1.0},
+                     {kCrossover, 80.0},
+                     {kB.invert, 1.0},
+                     {kA.on, 0.0},
+                     {kB.on, 1.0},
+                     {kA.comp, 0.0},
+                     {kA.amount, 0.1},
+                     {kA.attack, mapLinear(0.2, 0.001, 0.05)},
+                     {kA.gain, mapLinear(0.3, 0.02, 1.0)},
+                     {kA.boost, dbToGain(20.0)},
+                     {kA.bass, mapLinear(0.4, -15, 15)},
+                     {kA.mids, mapLinear(0.45, -12, 12)},
+                     {kA.freq, mapLog(0.6, 40, 4000)},
+                     {kA.treble, mapLinear(0.65, -15, 15)},
+                     {kA.drive, dbToGain(mapLinear(0.7, -25, 15))},
+                     {kA.clip, 0.8},
+                     {kB.comp, 0.0},
+                     {kB.amount, 0.9},
+                     {kB.boost, dbToGain(20.0)},
+                     {kB.freq, mapLog(0.55, 40, 4000)},
+                     {kB.clip, 0.05},
+                     {kMixerPosition, 1.0},
+                     {kChorusOn, 0.0},
+                     {kChorusLevel, 0.3},
+                     {kChorusSpeed, 0.1},
+                     {kChorusCutoff, 2000},
+                     {kReverbOn, 0.0},
+                     {kReverbLevel, -65},
+                     {kReverbDecay, 0.9},
+                     {kReverbDamping, 0.2},
+                     {eqBand(1), -15.0},
+                     {eqBand(12), 7.5},
+                     {kEqLevel, 15.0},
+                     {kEqOn, 0.0},
+                     {kBright1.hz, 2500.0},
+                     {kBright2.hz, 2500.0},
+                     {kDeep.hz, 15.0},
+                     {kCabinet, 4.0},
+                     {kBright1.gain, 6.0},
+                 },
+                 "");
 }
 
 }  // namespace

@@ -1,0 +1,323 @@
+#include "plugin/effect.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace flm {
+
+namespace {
+
+constexpr int kInitialWorkCapacity = 1024;
+constexpr int kCurrentProgramAtStart = 2;
+
+const char* const kCanDo[] = {
+    "plugAsChannelInsert", "plugAsSend", "1in1out", "1in2out", "2in1out", "2in2out", "bypass"};
+
+bool inParameterRange(VstInt32 index) {
+    return index >= 0 && index < kParameterCount;
+}
+
+bool inProgramRange(VstInt32 program) {
+    return program >= 0 && program < kProgramCount;
+}
+
+}  // namespace
+
+void writeField(char* field, int width, const char* text) {
+    int k = 0;
+    for (; k < width && text[k] != '\0'; ++k) {
+        field[k] = text[k];
+    }
+    for (; k < width; ++k) {
+        field[k] = '\0';
+    }
+}
+
+void readField(char* out, const char* field, int width) {
+    std::memcpy(out, field, static_cast<std::size_t>(width));
+    out[width] = '\0';
+}
+
+ParameterRecord::ParameterRecord() : value(0.0f) {
+    writeField(name, kNameWidth, "Default Name");
+    writeField(label, kLabelWidth, "Default Label");
+}
+
+ProgramRecord::ProgramRecord() {
+    writeField(name, kProgramNameWidth, "Default Program");
+    std::fill(values, values + kParameterCount, 0.5f);
+}
+
+Effect::Effect(HostCallback hostCallback)
+    : AudioEffectX(hostCallback, kProgramCount, kParameterCount),
+      workCapacity(kInitialWorkCapacity),
+      monoBuffer(new double[kInitialWorkCapacity]),
+      leftBuffer(new double[kInitialWorkCapacity]),
+      rightBuffer(new double[kInitialWorkCapacity]),
+      processingEnabled(true) {
+    writeField(vendor, kVendorWidth, "Bexworth");
+    writeField(product, kProductWidth, "Korvane FLM Pro");
+    writeField(effectName, kEffectNameWidth, "Fulminor");
+    setUniqueID(fourCharId("FLMP"));
+    vendorVersion = 1000;
+
+    for (int i = 0; i < kParameterCount; ++i) {
+        writeField(parameters[i].name, kNameWidth, kParameterTable[i].name);
+        parameters[i].value = 0.0f;
+        writeField(parameters[i].label, kLabelWidth, kParameterTable[i].label);
+    }
+
+    // Factory programs and their names: the program slots keep their record
+    // defaults until the factory program texts are connected here.
+
+    engine.setSampleRate(static_cast<double>(getSampleRate()));
+
+    processingEnabled = true;
+    setNumInputs(2);
+    setNumOutputs(2);
+    canProcessReplacing(true);
+    canMono(true);
+    programsAreChunks(false);
+
+    setProgram(kCurrentProgramAtStart);
+    resume();
+}
+
+Effect::~Effect() = default;
+
+void Effect::resume() {
+    AudioEffectX::resume();
+}
+
+void Effect::setSampleRate(float sampleRate) {
+    engine.setSampleRate(static_cast<double>(sampleRate));
+    // Tuner hand-off: the tuner takes the rate here once it is connected.
+    AudioEffectX::setSampleRate(sampleRate);
+}
+
+bool Effect::growWorkBuffers(int n) {
+    // Allocate before releasing, so that a failure leaves working buffers.
+    const auto size = static_cast<std::size_t>(n);
+    std::unique_ptr<double[]> mono(new (std::nothrow) double[size]);
+    std::unique_ptr<double[]> left(new (std::nothrow) double[size]);
+    std::unique_ptr<double[]> right(new (std::nothrow) double[size]);
+    if (mono == nullptr || left == nullptr || right == nullptr) {
+        return false;
+    }
+    monoBuffer = std::move(mono);
+    leftBuffer = std::move(left);
+    rightBuffer = std::move(right);
+    workCapacity = n;
+    return true;
+}
+
+void Effect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    if (sampleFrames <= 0) {
+        return;
+    }
+    if (sampleFrames > workCapacity) {
+        // Should storage run out, the block runs in pieces of the old size.
+        growWorkBuffers(sampleFrames);
+    }
+    for (int offset = 0; offset < sampleFrames; offset += workCapacity) {
+        processChunk(inputs, outputs, offset, std::min(workCapacity, sampleFrames - offset));
+    }
+}
+
+void Effect::processChunk(float* const* inputs, float* const* outputs, int offset, int n) {
+    double* mono = monoBuffer.get();
+    double* left = leftBuffer.get();
+    double* right = rightBuffer.get();
+    const float* in0 = inputs[0] + offset;
+    if (inputs[1] != nullptr) {
+        const float* in1 = inputs[1] + offset;
+        for (int k = 0; k < n; ++k) {
+            mono[k] = static_cast<double>(in0[k]) + static_cast<double>(in1[k]);
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            mono[k] = static_cast<double>(in0[k]);
+        }
+    }
+
+    if (tunerOn) {
+        // Tuner hand-off: the tuner is fed with monoBuffer here once it is connected.
+    }
+
+    if (processingEnabled) {
+        engine.process(mono, left, right, n);
+    } else {
+        std::copy(mono, mono + n, left);
+        std::copy(mono, mono + n, right);
+    }
+
+    float* out0 = outputs[0] + offset;
+    for (int k = 0; k < n; ++k) {
+        out0[k] = static_cast<float>(left[k]);
+    }
+    if (outputs[1] != nullptr) {
+        float* out1 = outputs[1] + offset;
+        for (int k = 0; k < n; ++k) {
+            out1[k] = static_cast<float>(right[k]);
+        }
+    }
+}
+
+void Effect::setParameter(VstInt32 index, float value) {
+    if (inParameterRange(index)) {
+        if (inProgramRange(curProgram_)) {
+            programs[curProgram_].values[index] = value;
+        }
+        parameters[index].value = value;
+        engine.setParameter(index, static_cast<double>(value));
+    }
+    if (editor_ != nullptr) {
+        editor_->setParameter(index, value);
+    }
+}
+
+float Effect::getParameter(VstInt32 index) {
+    return inParameterRange(index) ? parameters[index].value : 0.0f;
+}
+
+VstInt32 Effect::getProgram() {
+    return curProgram_;
+}
+
+void Effect::setProgram(VstInt32 program) {
+    if (!inProgramRange(program)) {
+        return;
+    }
+    curProgram_ = program;
+    for (int i = 0; i < kParameterCount; ++i) {
+        setParameter(i, programs[program].values[i]);
+    }
+}
+
+void Effect::setProgramName(char* name) {
+    writeField(programs[curProgram_].name, kProgramNameWidth, name);
+}
+
+void Effect::getProgramName(char* name) {
+    readField(name, programs[curProgram_].name, kProgramNameWidth);
+}
+
+void Effect::getParameterLabel(VstInt32 index, char* label) {
+    if (inParameterRange(index)) {
+        readField(label, parameters[index].label, kLabelWidth);
+    }
+}
+
+void Effect::getParameterDisplay(VstInt32 index, char* text) {
+    std::memset(text, 0, kNameWidth);
+    if (!inParameterRange(index)) {
+        return;
+    }
+    const float value = parameters[index].value;
+    if (kParameterTable[index].kind == ParameterKind::Continuous) {
+        float2string(100.0f * value, text, kNameWidth);
+        return;
+    }
+    const char* positionText = parameterPositionText(index, static_cast<double>(value));
+    if (positionText != nullptr) {
+        writeField(text, kNameWidth, positionText);
+        text[kNameWidth] = '\0';
+    }
+}
+
+void Effect::getParameterName(VstInt32 index, char* text) {
+    if (inParameterRange(index)) {
+        readField(text, parameters[index].name, kNameWidth);
+    }
+}
+
+bool Effect::string2parameter(VstInt32 index, char* text) {
+    if (!inParameterRange(index)) {
+        return false;
+    }
+    float value = 0.0f;
+    // "nan" reads as a number but would reach the sound as NaN at the next
+    // program change: take it as unreadable.
+    if (std::sscanf(text, "%f", &value) != 1 || value != value) {
+        value = 0.0f;
+    }
+    value = std::min(1.0f, std::max(0.0f, value));
+    parameters[index].value = value;
+    if (inProgramRange(curProgram_)) {
+        programs[curProgram_].values[index] = value;
+    }
+    return true;
+}
+
+bool Effect::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
+    if (!inProgramRange(index)) {
+        return false;
+    }
+    readField(text, programs[index].name, kProgramNameWidth);
+    return true;
+}
+
+bool Effect::setBypass(bool onOff) {
+    processingEnabled = !onOff;
+    return true;
+}
+
+bool Effect::getEffectName(char* name) {
+    readField(name, effectName, kEffectNameWidth);
+    return true;
+}
+
+bool Effect::getVendorString(char* text) {
+    readField(text, vendor, kVendorWidth);
+    return true;
+}
+
+bool Effect::getProductString(char* text) {
+    readField(text, product, kProductWidth);
+    return true;
+}
+
+VstInt32 Effect::getVendorVersion() {
+    return vendorVersion;
+}
+
+VstInt32 Effect::canDo(char* text) {
+    for (const char* what : kCanDo) {
+        if (std::strcmp(text, what) == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+VstInt32 Effect::getPlugCategory() {
+    return kPlugCategEffect;
+}
+
+double Effect::getMeterValue(VstInt32 type) {
+    switch (type) {
+        case 1:
+            return engine.getChannelALevelMeter();
+        case 2:
+            return engine.getChannelAOutputMeter();
+        case 3:
+            return engine.getChannelBLevelMeter();
+        case 4:
+            return engine.getChannelBOutputMeter();
+        case 5:
+            return engine.getInputMeter();
+        case 6:
+            return engine.getOutputMeter();
+        default:
+            return 0.0;
+    }
+}
+
+}  // namespace flm
+
+extern "C" AudioEffect* createEffectInstance(HostCallback hostCallback) {
+    return new (std::nothrow) flm::Effect(hostCallback);
+}

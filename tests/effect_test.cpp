@@ -1,0 +1,491 @@
+// The plug-in core as a host and the window reach it: identity, records with
+// fixed-width texts, programs, display texts, and the audio entry.
+#include "plugin/effect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+// Counting allocation hook: the audio path must not allocate at a steady block
+// length, and a failed growth of the work buffers must be survivable.
+// The replacements pair malloc with free on purpose; GCC cannot see that
+// through inlining.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace {
+long gAllocations = 0;
+bool gFailNothrowAllocations = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gFailNothrowAllocations) {
+        return nullptr;
+    }
+    ++gAllocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using flm::Effect;
+using flm::kParameterCount;
+
+std::vector<VstInt32> gHostOpcodes;
+
+VstIntPtr testHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    gHostOpcodes.push_back(opcode);
+    return 0;
+}
+
+class ParameterSpy : public AEffEditor {
+  public:
+    explicit ParameterSpy(AudioEffect* effect) : AEffEditor(effect) {}
+    void setParameter(VstInt32 index, float value) override { calls.push_back({index, value}); }
+    struct Call {
+        VstInt32 index;
+        float value;
+    };
+    std::vector<Call> calls;
+};
+
+// A deterministic test signal.
+std::vector<float> tone(int n, float scale) {
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        v[static_cast<std::size_t>(k)] = scale * static_cast<float>(std::sin(0.05 * k));
+    }
+    return v;
+}
+
+class EffectTest : public ::testing::Test {
+  protected:
+    void SetUp() override { gHostOpcodes.clear(); }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr, float opt = 0.0f) {
+        return record->dispatcher(record, opcode, index, value, ptr, opt);
+    }
+
+    // Runs one block; second input and output may be left out.
+    void process(Effect& e, std::vector<float>& in0, std::vector<float>* in1,
+                 std::vector<float>& out0, std::vector<float>* out1) {
+        float* ins[2] = {in0.data(), in1 != nullptr ? in1->data() : nullptr};
+        float* outs[2] = {out0.data(), out1 != nullptr ? out1->data() : nullptr};
+        e.processReplacing(ins, outs, static_cast<VstInt32>(in0.size()));
+    }
+
+    std::unique_ptr<Effect> effect{new Effect(testHost)};
+    AEffect* record = effect->getAeffect();
+    char text[128];
+};
+
+TEST_F(EffectTest, IdentityThroughTheRecord) {
+    EXPECT_EQ(record->numInputs, 2);
+    EXPECT_EQ(record->numOutputs, 2);
+    EXPECT_EQ(record->numParams, 53);
+    EXPECT_EQ(record->numPrograms, 20);
+    EXPECT_EQ(record->uniqueID, ('F' << 24) | ('L' << 16) | ('M' << 8) | 'P');
+    EXPECT_EQ(record->flags, effFlagsCanReplacing | effFlagsCanMono);
+    EXPECT_EQ(dispatch(effGetVendorVersion), 1000);
+    EXPECT_EQ(dispatch(effGetPlugCategory), 1);
+
+    struct Case {
+        VstInt32 opcode;
+        const char* expected;
+    };
+    for (const Case& c : {Case{effGetEffectName, "Fulminor"}, Case{effGetVendorString, "Bexworth"},
+                          Case{effGetProductString, "Korvane FLM Pro"}}) {
+        std::memset(text, 'x', sizeof text);
+        EXPECT_EQ(dispatch(c.opcode, 0, 0, text), 1);
+        EXPECT_STREQ(text, c.expected);
+    }
+}
+
+TEST_F(EffectTest, AfterConstructionProgramTwoIsCurrentAndApplied) {
+    EXPECT_EQ(dispatch(effGetProgram), 2);
+    EXPECT_EQ(effect->getSampleRate(), 44100.0f);
+    EXPECT_TRUE(effect->isProcessingEnabled());
+    EXPECT_FALSE(effect->tunerOn);
+    EXPECT_EQ(effect->workBufferCapacity(), 1024);
+    for (int i = 0; i < kParameterCount; ++i) {
+        EXPECT_EQ(effect->getParameter(i), effect->programRecord(2).values[i]) << i;
+    }
+}
+
+TEST_F(EffectTest, RecordConstructorsFillPlaceholders) {
+    flm::ParameterRecord p;
+    EXPECT_EQ(p.value, 0.0f);
+    EXPECT_EQ(std::memcmp(p.name, "Default ", 8), 0);
+    EXPECT_EQ(std::memcmp(p.label, "Default ", 8), 0);
+    flm::ProgramRecord r;
+    EXPECT_EQ(std::memcmp(r.name, "Default Program\0\0\0\0\0\0\0\0\0", 24), 0);
+    for (float v : r.values) {
+        EXPECT_EQ(v, 0.5f);
+    }
+}
+
+TEST_F(EffectTest, FullWidthNamesCarryNoTerminatorInTheField) {
+    EXPECT_EQ(std::memcmp(effect->parameterRecord(1).name, "Crossove", 8), 0);
+    EXPECT_EQ(std::memcmp(effect->parameterRecord(34).name, "RDamping", 8), 0);
+    // A short name is padded with NUL to the width.
+    EXPECT_EQ(std::memcmp(effect->parameterRecord(48).name, "EQ\0\0\0\0\0\0", 8), 0);
+
+    for (int index : {1, 34}) {
+        std::memset(text, 'x', sizeof text);
+        dispatch(effGetParamName, index, 0, text);
+        EXPECT_EQ(std::strlen(text), 8u) << index;
+        EXPECT_EQ(text[9], 'x') << "reader writes past width plus one";
+    }
+    dispatch(effGetParamName, 1, 0, text);
+    EXPECT_STREQ(text, "Crossove");
+}
+
+TEST_F(EffectTest, WritingAFieldNeverTouchesItsNeighbour) {
+    char fields[3][4];
+    std::memset(fields, '#', sizeof fields);
+    flm::writeField(fields[1], 4, "toolong");
+    EXPECT_EQ(std::memcmp(fields[1], "tool", 4), 0);
+    EXPECT_EQ(fields[0][3], '#');
+    EXPECT_EQ(fields[2][0], '#');
+    flm::writeField(fields[1], 4, "a");
+    EXPECT_EQ(std::memcmp(fields[1], "a\0\0\0", 4), 0);
+    EXPECT_EQ(fields[2][0], '#');
+}
+
+TEST_F(EffectTest, LabelsAndOutOfRangeTextsLeftUntouched) {
+    struct Case {
+        int index;
+        const char* label;
+    };
+    for (const Case& c : {Case{0, "mode"}, Case{1, "%"}, Case{2, "state"}, Case{3, "select"},
+                          Case{48, "state"}, Case{51, "select"}, Case{52, "%"}}) {
+        dispatch(effGetParamLabel, c.index, 0, text);
+        EXPECT_STREQ(text, c.label) << c.index;
+    }
+    for (int bad : {53, 55, -1}) {
+        for (VstInt32 opcode : {effGetParamLabel, effGetParamName}) {
+            std::strcpy(text, "keep");
+            dispatch(opcode, bad, 0, text);
+            EXPECT_STREQ(text, "keep") << bad;
+        }
+        std::memset(text, 'x', sizeof text);
+        dispatch(effGetParamDisplay, bad, 0, text);
+        EXPECT_EQ(std::memcmp(text, "\0\0\0\0\0\0\0\0", 8), 0) << bad;
+        EXPECT_EQ(effect->getParameter(bad), 0.0f);
+    }
+}
+
+TEST_F(EffectTest, DisplayTexts) {
+    struct Case {
+        int index;
+        float value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {52, 0.5f, "50.00000"}, {52, 1.0f, "100.0000"}, {1, 0.0f, "0.000000"}, {51, 0.5f, "1x15"},
+        {51, 1.0f, "8x10"},     {51, 0.125f, "D.I."},   {3, 0.24f, "B"},       {3, 0.25f, "A+B"},
+        {0, 0.5f, "Biamp"},     {4, 0.49f, "Off"},      {4, 0.5f, "Enabled"},  {4, 1.5f, ""},
+        {51, 2.0f, ""},         {3, -1.0f, ""},
+    };
+    for (const Case& c : cases) {
+        effect->setParameter(c.index, c.value);
+        std::memset(text, 'x', sizeof text);
+        dispatch(effGetParamDisplay, c.index, 0, text);
+        EXPECT_STREQ(text, c.expected) << c.index << " at " << c.value;
+        EXPECT_EQ(text[9], 'x') << c.index;
+    }
+}
+
+TEST_F(EffectTest, SetParameterStoresInRecordAndCurrentProgram) {
+    effect->setParameter(7, 0.3f);
+    EXPECT_EQ(effect->getParameter(7), 0.3f);
+    EXPECT_EQ(effect->programRecord(2).values[7], 0.3f);
+    // No clamping on the way in.
+    effect->setParameter(7, 1.7f);
+    EXPECT_EQ(effect->getParameter(7), 1.7f);
+
+    dispatch(effSetProgram, 0, 5);
+    EXPECT_EQ(dispatch(effGetProgram), 5);
+    effect->setParameter(7, 0.9f);
+    dispatch(effSetProgram, 0, 2);
+    EXPECT_EQ(effect->getParameter(7), 1.7f);  // program 2 keeps what was stored
+    EXPECT_EQ(effect->programRecord(5).values[7], 0.9f);
+}
+
+TEST_F(EffectTest, OutOfRangeParameterChangesNothingButReachesTheEditor) {
+    auto* spy = new ParameterSpy(effect.get());
+    EXPECT_EQ(record->flags & effFlagsHasEditor, effFlagsHasEditor);
+    std::vector<float> before(effect->programRecord(2).values,
+                              effect->programRecord(2).values + kParameterCount);
+    for (int bad : {53, 54, -1}) {
+        effect->setParameter(bad, 0.123f);
+    }
+    for (int i = 0; i < kParameterCount; ++i) {
+        EXPECT_EQ(effect->programRecord(2).values[i], before[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_EQ(spy->calls.size(), 3u);
+    EXPECT_EQ(spy->calls[1].index, 54);
+    EXPECT_EQ(spy->calls[1].value, 0.123f);
+}
+
+TEST_F(EffectTest, SetProgramIgnoresNumbersOutsideTheTableAndCallsEveryParameter) {
+    auto* spy = new ParameterSpy(effect.get());
+    effect->setProgram(20);
+    effect->setProgram(-1);
+    EXPECT_EQ(effect->getProgram(), 2);
+    EXPECT_TRUE(spy->calls.empty());
+    effect->setProgram(7);
+    EXPECT_EQ(effect->getProgram(), 7);
+    ASSERT_EQ(spy->calls.size(), static_cast<std::size_t>(kParameterCount));
+    for (int i = 0; i < kParameterCount; ++i) {
+        EXPECT_EQ(spy->calls[static_cast<std::size_t>(i)].index, i);
+    }
+    EXPECT_TRUE(gHostOpcodes.empty()) << "program change is no automation";
+}
+
+TEST_F(EffectTest, ProgramNamesAreBoundedTo24Characters) {
+    char longName[] = "A Very Long Program Name Indeed";
+    dispatch(effSetProgramName, 0, 0, longName);
+    std::memset(text, 'x', sizeof text);
+    dispatch(effGetProgramName, 0, 0, text);
+    EXPECT_STREQ(text, "A Very Long Program Name");
+    EXPECT_EQ(text[25], 'x');
+    // The name's neighbour, the program's first value, is intact.
+    EXPECT_EQ(effect->programRecord(2).values[0], effect->getParameter(0));
+
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(dispatch(effGetProgramNameIndexed, 2, 0, text), 1);
+    EXPECT_STREQ(text, "A Very Long Program Name");
+    EXPECT_EQ(dispatch(effGetProgramNameIndexed, 0, 99, text), 1);  // category ignored
+    for (int bad : {20, -1}) {
+        std::strcpy(text, "keep");
+        EXPECT_EQ(dispatch(effGetProgramNameIndexed, bad, 0, text), 0);
+        EXPECT_STREQ(text, "keep");
+    }
+    char shortName[] = "Mine";
+    dispatch(effSetProgramName, 0, 0, shortName);
+    EXPECT_EQ(std::memcmp(effect->programRecord(2).name, "Mine\0\0\0\0", 8), 0);
+}
+
+TEST_F(EffectTest, String2ParameterClampsStoresAndReportsRange) {
+    struct Case {
+        const char* text;
+        float stored;
+    };
+    for (const Case& c : {Case{"1.7", 1.0f}, Case{"0.25", 0.25f}, Case{"-3", 0.0f},
+                          Case{"abc", 0.0f}, Case{"nan", 0.0f}, Case{"inf", 1.0f}}) {
+        std::vector<char> buf(c.text, c.text + std::strlen(c.text) + 1);
+        EXPECT_EQ(dispatch(effString2Parameter, 5, 0, buf.data()), 1) << c.text;
+        EXPECT_EQ(effect->getParameter(5), c.stored) << c.text;
+        EXPECT_EQ(effect->programRecord(2).values[5], c.stored) << c.text;
+    }
+    char value[] = "0.5";
+    EXPECT_EQ(dispatch(effString2Parameter, 53, 0, value), 0);
+    EXPECT_EQ(dispatch(effString2Parameter, -1, 0, value), 0);
+}
+
+TEST_F(EffectTest, String2ParameterDoesNotReachTheEditor) {
+    auto* spy = new ParameterSpy(effect.get());
+    char value[] = "0.3";
+    dispatch(effString2Parameter, 5, 0, value);
+    EXPECT_TRUE(spy->calls.empty());
+}
+
+TEST_F(EffectTest, CanDoAnswersExactTexts) {
+    for (const char* yes : {"plugAsChannelInsert", "plugAsSend", "1in1out", "1in2out", "2in1out",
+                            "2in2out", "bypass"}) {
+        std::vector<char> buf(yes, yes + std::strlen(yes) + 1);
+        EXPECT_EQ(dispatch(effCanDo, 0, 0, buf.data()), 1) << yes;
+    }
+    for (const char* no : {"receiveVstMidiEvent", "Bypass", "bypass ", "", "sendVstEvents"}) {
+        std::vector<char> buf(no, no + std::strlen(no) + 1);
+        EXPECT_EQ(dispatch(effCanDo, 0, 0, buf.data()), 0) << no;
+    }
+}
+
+TEST_F(EffectTest, ResumeAndSampleRateThroughTheDispatcher) {
+    dispatch(effMainsChanged, 0, 1);
+    EXPECT_TRUE(gHostOpcodes.empty()) << "no events asked for";
+    dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    EXPECT_EQ(effect->getSampleRate(), 48000.0f);
+}
+
+TEST_F(EffectTest, AutomationFromTheWindowSetsAndTellsTheHost) {
+    effect->setParameterAutomated(5, 0.3f);
+    EXPECT_EQ(effect->getParameter(5), 0.3f);
+    ASSERT_EQ(gHostOpcodes.size(), 1u);
+    EXPECT_EQ(gHostOpcodes[0], hostAutomate);
+}
+
+TEST_F(EffectTest, MeterTypesOutsideOneToSixReadZero) {
+    std::vector<float> in = tone(512, 0.9f), l(512), r(512);
+    process(*effect, in, nullptr, l, &r);
+    EXPECT_EQ(effect->getMeterValue(0), 0.0);
+    EXPECT_EQ(effect->getMeterValue(7), 0.0);
+    EXPECT_EQ(effect->getMeterValue(-1), 0.0);
+    for (int type = 1; type <= 6; ++type) {
+        const double v = effect->getMeterValue(type);
+        const bool isStep = v == 0.0 || std::fabs(v - 1.0 / 3.0) < 1e-12 ||
+                            std::fabs(v - 2.0 / 3.0) < 1e-12 || v == 1.0;
+        EXPECT_TRUE(isStep) << type << ": " << v;
+    }
+}
+
+TEST_F(EffectTest, BypassCarriesTheMonoSumToBothOutputs) {
+    EXPECT_EQ(dispatch(effSetBypass, 0, 1), 1);
+    EXPECT_FALSE(effect->isProcessingEnabled());
+    std::vector<float> a(64, 1.0f), b(64, 1.0f), l(64), r(64);
+    process(*effect, a, &b, l, &r);
+    for (int k = 0; k < 64; ++k) {
+        EXPECT_EQ(l[static_cast<std::size_t>(k)], 2.0f);
+        EXPECT_EQ(r[static_cast<std::size_t>(k)], 2.0f);
+    }
+    // Null second input: the first input alone is the mono signal.
+    std::vector<float> c = tone(64, 0.5f);
+    process(*effect, c, nullptr, l, &r);
+    EXPECT_EQ(l, c);
+    EXPECT_EQ(r, c);
+    dispatch(effSetBypass, 0, 0);
+    EXPECT_TRUE(effect->isProcessingEnabled());
+}
+
+TEST_F(EffectTest, BypassHaltsTheEngineWhichResumesWhereItStopped) {
+    std::unique_ptr<Effect> twin(new Effect(testHost));
+    std::vector<float> x = tone(700, 0.8f), y = tone(300, 0.3f), z = tone(900, 0.6f);
+    std::vector<float> l(900), r(900), l2(900), r2(900), skipL(300), skipR(300);
+    process(*effect, x, nullptr, l, &r);
+    effect->setBypass(true);
+    process(*effect, y, nullptr, skipL, &skipR);
+    effect->setBypass(false);
+    process(*effect, z, nullptr, l, &r);
+
+    std::vector<float> lx(700), rx(700);
+    process(*twin, x, nullptr, lx, &rx);
+    process(*twin, z, nullptr, l2, &r2);
+    EXPECT_EQ(l, l2);
+    EXPECT_EQ(r, r2);
+}
+
+TEST_F(EffectTest, NullSecondOutputWritesOnlyTheFirst) {
+    std::unique_ptr<Effect> twin(new Effect(testHost));
+    std::vector<float> in = tone(256, 0.7f), mono(256, -7.0f), l(256), r(256);
+    process(*effect, in, nullptr, mono, nullptr);
+    process(*twin, in, nullptr, l, &r);
+    EXPECT_EQ(mono, l) << "left channel is the same with or without a right output";
+}
+
+TEST_F(EffectTest, SecondInputIsAddedToTheFirst) {
+    std::unique_ptr<Effect> twin(new Effect(testHost));
+    std::vector<float> a = tone(256, 0.25f), b = tone(256, 0.5f), sum(256), l(256), r(256), l2(256),
+                       r2(256);
+    for (std::size_t k = 0; k < sum.size(); ++k) {
+        sum[k] = static_cast<float>(static_cast<double>(a[k]) + static_cast<double>(b[k]));
+    }
+    process(*effect, a, &b, l, &r);
+    process(*twin, sum, nullptr, l2, &r2);
+    EXPECT_EQ(l, l2);
+    EXPECT_EQ(r, r2);
+}
+
+TEST_F(EffectTest, InPlaceBuffersGiveTheSameResult) {
+    std::unique_ptr<Effect> twin(new Effect(testHost));
+    std::vector<float> a = tone(512, 0.4f), b = tone(512, -0.2f);
+    std::vector<float> l(512), r(512);
+    std::vector<float> a2 = a, b2 = b;
+    process(*effect, a, &b, l, &r);
+    float* io[2] = {a2.data(), b2.data()};
+    twin->processReplacing(io, io, 512);
+    EXPECT_EQ(a2, l);
+    EXPECT_EQ(b2, r);
+}
+
+TEST_F(EffectTest, WorkBuffersGrowToTheLongestBlockAndNeverShrink) {
+    std::vector<float> big = tone(1500, 0.5f), bl(1500), br(1500);
+    process(*effect, big, nullptr, bl, &br);
+    EXPECT_EQ(effect->workBufferCapacity(), 1500);
+    std::vector<float> small = tone(256, 0.5f), sl(256), sr(256);
+    process(*effect, small, nullptr, sl, &sr);
+    EXPECT_EQ(effect->workBufferCapacity(), 1500);
+}
+
+TEST_F(EffectTest, NoAllocationAtASteadyBlockLength) {
+    std::vector<float> in = tone(512, 0.5f), in2 = tone(512, 0.1f), l(512), r(512);
+    process(*effect, in, &in2, l, &r);
+    process(*effect, in, &in2, l, &r);
+    const long before = gAllocations;
+    for (int block = 0; block < 20; ++block) {
+        process(*effect, in, &in2, l, &r);
+    }
+    EXPECT_EQ(gAllocations, before);
+}
+
+TEST_F(EffectTest, FailedGrowthKeepsTheBuffersAndProcessesInPieces) {
+    effect->setBypass(true);
+    std::vector<float> a = tone(3000, 0.5f), b = tone(3000, 0.25f), l(3000), r(3000);
+    gFailNothrowAllocations = true;
+    process(*effect, a, &b, l, &r);
+    gFailNothrowAllocations = false;
+    EXPECT_EQ(effect->workBufferCapacity(), 1024);
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const float sum = static_cast<float>(static_cast<double>(a[k]) + static_cast<double>(b[k]));
+        ASSERT_EQ(l[k], sum) << k;
+        ASSERT_EQ(r[k], sum) << k;
+    }
+}
+
+TEST_F(EffectTest, EmptyAndNegativeBlocksWriteNothing) {
+    std::vector<float> in(4, 1.0f), out(4, -5.0f);
+    float* ins[2] = {in.data(), nullptr};
+    float* outs[2] = {out.data(), nullptr};
+    effect->processReplacing(ins, outs, 0);
+    effect->processReplacing(ins, outs, -3);
+    EXPECT_EQ(out, std::vector<float>(4, -5.0f));
+}
+
+TEST(CreateEffectInstance, MakesAnEffectWithItsRecord) {
+    AudioEffect* instance = createEffectInstance(testHost);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getAeffect()->object, instance);
+    EXPECT_EQ(instance->getAeffect()->numParams, 53);
+    delete instance;
+}
+
+}  // namespace

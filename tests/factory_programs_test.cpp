@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "plugin/effect.h"
 #include "plugin/parameter_table.h"
 #include "plugin/preset_document.h"
 
@@ -115,6 +118,102 @@ TEST(FactoryPrograms, DocumentsReadTheirColumns) {
     const std::vector<float> start = loadedColumn(0);
     EXPECT_NEAR(start[16], 1.1e-8f, 0.02e-8f);
     EXPECT_GT(start[16], 0.0f);
+}
+
+VstIntPtr quietHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
+    return 0;
+}
+
+class ConstructedEffect : public ::testing::Test {
+  protected:
+    std::string display(int index) {
+        char text[64];
+        effect->getParameterDisplay(index, text);
+        return text;
+    }
+    std::unique_ptr<Effect> effect{new Effect(quietHost)};
+};
+
+TEST_F(ConstructedEffect, ProgramTwoIsCurrentWithItsColumn) {
+    EXPECT_EQ(effect->getProgram(), 2);
+    char name[64];
+    effect->getProgramName(name);
+    EXPECT_STREQ(name, "Big Classic Rig");
+    for (int position = 0; position < kParameterCount; ++position) {
+        const int index = kPresetKeyOrder[position];
+        EXPECT_EQ(effect->getParameter(index), kBigClassicRig[position]) << index;
+    }
+    EXPECT_EQ(effect->getParameter(52), 0.661017f);
+    EXPECT_EQ(effect->getParameter(3), 1.0f);
+    EXPECT_EQ(display(3), "A");
+    EXPECT_EQ(effect->getParameter(51), 1.0f);
+    EXPECT_EQ(display(51), "8x10");
+    EXPECT_EQ(effect->getParameter(48), 0.0f);
+    EXPECT_EQ(display(48), "Off");
+}
+
+TEST_F(ConstructedEffect, EveryProgramHoldsItsOwnDocument) {
+    for (int p = 0; p < kFactoryProgramCount; ++p) {
+        const std::vector<float> column = loadedColumn(p);
+        for (int position = 0; position < kParameterCount; ++position) {
+            const int index = kPresetKeyOrder[position];
+            EXPECT_EQ(effect->programRecord(p).values[index], column[position])
+                << "program " << p << " index " << index;
+        }
+    }
+    // Program 0 was the landing slot of every load and keeps its own values.
+    for (int position = 0; position < kParameterCount; ++position) {
+        const int index = kPresetKeyOrder[position];
+        EXPECT_EQ(effect->programRecord(0).values[index], kStartHere[position]) << index;
+        EXPECT_EQ(effect->programRecord(19).values[index], kAnesthesia[position]) << index;
+    }
+    EXPECT_NEAR(effect->programRecord(0).values[16], 1.1e-8f, 0.02e-8f);
+}
+
+TEST_F(ConstructedEffect, ProgramNamesAndSwitching) {
+    char name[64];
+    for (int p = 0; p < kFactoryProgramCount; ++p) {
+        ASSERT_TRUE(effect->getProgramNameIndexed(0, p, name));
+        EXPECT_STREQ(name, kNames[p]);
+    }
+    effect->getProgramNameIndexed(0, 5, name);
+    EXPECT_STREQ(name, "Bass Korvane");
+    effect->setProgram(7);
+    EXPECT_EQ(effect->getParameter(0), 0.5f);
+    EXPECT_EQ(display(0), "Biamp");
+    effect->setProgram(0);
+    EXPECT_GT(effect->getParameter(16), 0.0f);
+    EXPECT_NEAR(effect->getParameter(16), 1.1e-8f, 0.02e-8f);
+}
+
+TEST_F(ConstructedEffect, TunerListensOnlyWhileOn) {
+    const int n = 512;
+    std::vector<float> in(n), out0(n), out1(n);
+    float* ins[2] = {in.data(), nullptr};
+    float* outs[2] = {out0.data(), out1.data()};
+    double phase = 0.0;
+    auto run = [&](double seconds) {
+        for (int done = 0; done < seconds * 44100; done += n) {
+            for (float& x : in) {
+                x = static_cast<float>(0.5 * std::sin(phase));
+                phase += 2.0 * 3.14159265358979323846 * 440.0 / 44100.0;
+            }
+            effect->processReplacing(ins, outs, n);
+        }
+    };
+    run(0.5);
+    EXPECT_EQ(effect->tuner.queuedPeriods(), 0u);
+    effect->tunerOn = true;
+    run(1.0);
+    int32_t note = -1;
+    double deviation = -1.0;
+    char text[8];
+    effect->tuner.getDisplay(&note, &deviation, text);
+    EXPECT_EQ(note, 46);
+    EXPECT_STREQ(text, "A");
+    EXPECT_NEAR(deviation, 0.5, 0.01);
+    effect->setSampleRate(48000.0f);
+    EXPECT_EQ(effect->tuner.getSampleRate(), 48000.0);
 }
 
 }  // namespace

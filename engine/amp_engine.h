@@ -1,0 +1,111 @@
+// The whole sound path: owns every module by value, runs them in a fixed order
+// over each block, maps the 53 normalised parameters onto module settings and
+// keeps the engine's input and output level meters.
+#pragma once
+
+#include "engine/module_base.h"
+#include "engine/pending_modules.h"
+
+namespace flm {
+
+// LED step of a held power level: 0, 1/3, 2/3 or 1 for above t1Db, above
+// t2Db, above -20 dB, or anything lower (NaN included). Comparisons are strict.
+double ledReading(double level, double t1Db, double t2Db);
+
+class AmpEngine {
+  public:
+    // Parameter indices 0..52 plus the internal engine switch.
+    static constexpr int kParameterCount = 53;
+    static constexpr int kEngineSwitchIndex = 54;
+
+    // Builds every module with the engine's defaults, set up for 44100 Hz.
+    AmpEngine();
+    ~AmpEngine();
+    AmpEngine(const AmpEngine&) = delete;
+    AmpEngine& operator=(const AmpEngine&) = delete;
+
+    // Re-tunes every module except the noise source; ignores rates that are
+    // not positive or already set.
+    void setSampleRate(double fs);
+
+    // Applies one normalised parameter (0..52, or 54 for the engine switch);
+    // other indices are ignored. Repeats of the last accepted value are free.
+    void setParameter(int index, double x);
+
+    // Sends every handled index once, arguments in index order after the
+    // engine switch.
+    void setAllParameters(bool engineOn, int mode, double crossover, bool invertB, int channel,
+                          bool compA, double amountA, double attackA, double gainA, bool boostA,
+                          double bassA, double midsA, double freqA, double trebleA, double driveA,
+                          double clipA, bool compB, double amountB, double attackB, double gainB,
+                          bool boostB, double bassB, double midsB, double freqB, double trebleB,
+                          double driveB, double clipB, double mixAB, bool chorus, double cLevel,
+                          double cSpeed, double cCutoff, bool reverb, double rLevel, double rDecay,
+                          double rDamping, double eq1, double eq2, double eq3, double eq4,
+                          double eq5, double eq6, double eq7, double eq8, double eq9, double eq10,
+                          double eq11, double eq12, double eqLevel, bool eq, double bright,
+                          double deep, int cabinet, double volume);
+
+    // Runs one block. mono holds the input and is used as the mono work
+    // buffer; left and right receive the output. The buffers are distinct and
+    // hold at least count samples; count may be 0.
+    void process(double* mono, double* left, double* right, int count);
+
+    // LED readings (0, 1/3, 2/3 or 1) of the engine's input and output.
+    double getInputMeter() const;
+    double getOutputMeter() const;
+    // The channels' readings after their compressors and at their outputs.
+    double getChannelALevelMeter() const;
+    double getChannelAOutputMeter() const;
+    double getChannelBLevelMeter() const;
+    double getChannelBOutputMeter() const;
+
+    double sampleRate() const { return sampleRate_; }
+    double meterDecay() const { return meterDecay_; }
+    double inputMeterLevel() const { return inputMeterLevel_; }
+    double outputMeterLevel() const { return outputMeterLevel_; }
+
+    // Read-only views of the modules, for inspection.
+    const ModuleBase& engineSwitch() const { return engineSwitch_; }
+    const NoiseSource& noiseSource() const { return noiseSource_; }
+    const BandSplitter& bandSplitter() const { return bandSplitter_; }
+    const AmpChannel& channelA() const { return channelA_; }
+    const AmpChannel& channelB() const { return channelB_; }
+    const ChannelMixer& channelMixer() const { return channelMixer_; }
+    const GraphicEq& graphicEq() const { return graphicEq_; }
+    const Biquad& deepFilter() const { return deepFilter_; }
+    const Biquad& brightFilter1() const { return brightFilter1_; }
+    const Biquad& brightFilter2() const { return brightFilter2_; }
+    const CabinetSim& cabinet() const { return cabinet_; }
+    const StereoChorus& chorus() const { return chorus_; }
+    const ReverbUnit& reverb() const { return reverb_; }
+
+  private:
+    // One cache slot per index 0..52, and slot 53 for index 54.
+    static constexpr int kCacheSlots = 54;
+
+    void applySwitch(int index, bool on);
+    void applySelector(int index, int position);
+    void applyValue(int index, double x);
+
+    double parameterCache_[kCacheSlots];
+    double sampleRate_ = 0.0;
+    ModuleBase engineSwitch_;
+    NoiseSource noiseSource_;
+    BandSplitter bandSplitter_;
+    AmpChannel channelA_;
+    AmpChannel channelB_;
+    ChannelMixer channelMixer_;
+    GraphicEq graphicEq_;
+    Biquad deepFilter_;
+    Biquad brightFilter1_;
+    Biquad brightFilter2_;
+    CabinetSim cabinet_;
+    StereoChorus chorus_;
+    ReverbUnit reverb_;
+    double inputMeterLevel_ = 0.0;
+    double outputMeterLevel_ = 0.0;
+    double meterDecay_ = 0.0;
+};
+
+}  // namespace flm

@@ -1,0 +1,55 @@
+// Audio files for the host: any mono or stereo file libsndfile reads in, and a
+// stereo 32-bit float WAV out that appears under its name only when complete.
+#pragma once
+
+#include <sndfile.h>
+
+#include <string>
+
+namespace flmhost {
+
+class InputFile {
+  public:
+    // Throws HostError naming the problem: missing, unreadable, not audio, or
+    // more than two channels.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    int channels() const { return info_.channels; }
+    int sampleRate() const { return info_.samplerate; }
+    long long frames() const { return static_cast<long long>(info_.frames); }
+
+    // Reads up to frames interleaved frames; returns how many were read.
+    int read(float* interleaved, int frames);
+
+  private:
+    std::string path_;
+    SF_INFO info_{};
+    SNDFILE* file_ = nullptr;
+};
+
+class OutputFile {
+  public:
+    // Creates a temporary file beside path; throws HostError when the place
+    // cannot be written.
+    OutputFile(const std::string& path, int sampleRate);
+    // Removes the temporary file unless commit succeeded.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Appends interleaved stereo frames; throws HostError on a write failure.
+    void write(const float* interleaved, int frames);
+    // Closes the file and renames it into place.
+    void commit();
+
+  private:
+    std::string path_;
+    std::string tempPath_;
+    SNDFILE* file_ = nullptr;
+    bool committed_ = false;
+};
+
+}  // namespace flmhost

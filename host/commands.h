@@ -1,0 +1,17 @@
+// The host's commands. Each takes the arguments after its name, prints its
+// result and returns the process exit code; failures throw HostError.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace flmhost {
+
+// render IN OUT [--program N|NAME] [--set NAME=VALUE]... [--block N]
+int commandRender(const std::vector<std::string>& args);
+// params: index, name, label, display text and value of every parameter.
+int commandParams(const std::vector<std::string>& args);
+// programs: number and name of every program.
+int commandPrograms(const std::vector<std::string>& args);
+
+}  // namespace flmhost

@@ -1,0 +1,49 @@
+// flmhost: drives the plug-in from the command line the way a plug-in host
+// does, through its interface record only.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/commands.h"
+#include "host/plugin_host.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: flmhost render IN OUT [--program N|NAME] [--set NAME=VALUE]... [--block N]\n"
+    "       flmhost params\n"
+    "       flmhost programs\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        if (command == "render") {
+            return flmhost::commandRender(args);
+        }
+        if (command == "params") {
+            return flmhost::commandParams(args);
+        }
+        if (command == "programs") {
+            return flmhost::commandPrograms(args);
+        }
+        if (command == "--help" || command == "-h" || command == "help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "flmhost: unknown command '%s'\n%s", command.c_str(), kUsage);
+        return 2;
+    } catch (const flmhost::HostError& e) {
+        std::fprintf(stderr, "flmhost: %s\n", e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "flmhost: %s\n", e.what());
+    }
+    return 1;
+}

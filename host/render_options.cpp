@@ -1,0 +1,155 @@
+#include "host/render_options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "host/plugin_host.h"
+#include "plugin/parameter_table.h"
+
+namespace flmhost {
+
+namespace {
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (std::tolower(static_cast<unsigned char>(a[k])) !=
+            std::tolower(static_cast<unsigned char>(b[k]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A whole non-negative decimal number that fits below limit, or -1.
+long wholeNumber(const std::string& text, long limit) {
+    if (text.empty() || text.size() > 9) {
+        return -1;
+    }
+    long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        n = 10 * n + (c - '0');
+    }
+    return n < limit ? n : -1;
+}
+
+const std::string& optionArgument(const std::vector<std::string>& args, std::size_t& k) {
+    if (k + 1 >= args.size()) {
+        throw HostError("option " + args[k] + " needs an argument");
+    }
+    return args[++k];
+}
+
+}  // namespace
+
+RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
+    RenderOptions options;
+    std::vector<std::string> positional;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& arg = args[k];
+        if (arg == "--program") {
+            options.program = optionArgument(args, k);
+            if (options.program.empty()) {
+                throw HostError("option --program needs a program number or name");
+            }
+        } else if (arg == "--set") {
+            const std::string& setting = optionArgument(args, k);
+            const auto eq = setting.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                throw HostError("option --set expects NAME=VALUE, got '" + setting + "'");
+            }
+            options.settings.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
+        } else if (arg == "--block") {
+            const std::string& text = optionArgument(args, k);
+            const long n = wholeNumber(text, kMaxBlock + 1L);
+            if (n <= 0) {
+                throw HostError("block size '" + text + "' is not a positive integer (1 to " +
+                                std::to_string(kMaxBlock) + ")");
+            }
+            options.block = static_cast<int>(n);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw HostError("unknown option '" + arg + "'");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2) {
+        throw HostError("render needs an input and an output file: render IN OUT [options]");
+    }
+    options.input = positional[0];
+    options.output = positional[1];
+    return options;
+}
+
+int resolveParameter(PluginHost& plugin, const std::string& name) {
+    const int count = plugin.parameterCount();
+    const long index = wholeNumber(name, count);
+    if (index >= 0) {
+        return static_cast<int>(index);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (sameIgnoringCase(plugin.parameterName(i), name)) {
+            return i;
+        }
+    }
+    for (int i = 0; i < count && i < flm::kParameterCount; ++i) {
+        if (sameIgnoringCase(flm::kParameterTable[i].presetKey, name)) {
+            return i;
+        }
+    }
+    throw HostError("unknown parameter '" + name + "'");
+}
+
+int resolveProgram(PluginHost& plugin, const std::string& name) {
+    const int count = plugin.programCount();
+    const long number = wholeNumber(name, count);
+    if (number >= 0) {
+        return static_cast<int>(number);
+    }
+    for (int p = 0; p < count; ++p) {
+        if (sameIgnoringCase(plugin.programName(p), name)) {
+            return p;
+        }
+    }
+    throw HostError("unknown program '" + name + "'");
+}
+
+float parseValue(const std::string& name, const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    if (text.empty() || end != begin + text.size() || errno == ERANGE || !std::isfinite(v) ||
+        std::isspace(static_cast<unsigned char>(text[0]))) {
+        throw HostError("value '" + text + "' for parameter '" + name + "' is not a number");
+    }
+    const auto value = static_cast<float>(v);
+    if (!std::isfinite(value)) {
+        throw HostError("value '" + text + "' for parameter '" + name + "' is out of range");
+    }
+    return value;
+}
+
+void applySettings(PluginHost& plugin, const RenderOptions& options) {
+    // Resolve everything first, so that a bad name changes nothing.
+    const int program = options.program.empty() ? -1 : resolveProgram(plugin, options.program);
+    std::vector<std::pair<int, float>> values;
+    for (const ParameterSetting& s : options.settings) {
+        values.emplace_back(resolveParameter(plugin, s.name), parseValue(s.name, s.value));
+    }
+    if (program >= 0) {
+        plugin.setProgram(program);
+    }
+    for (const auto& v : values) {
+        plugin.setParameter(v.first, v.second);
+    }
+}
+
+}  // namespace flmhost

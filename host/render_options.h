@@ -1,0 +1,43 @@
+// The command line of `flmhost render` and how its names and values resolve
+// against a loaded plug-in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace flmhost {
+
+class PluginHost;
+
+constexpr int kDefaultBlock = 512;
+// Longer blocks only cost memory; this keeps sizes well inside 32 bits.
+constexpr int kMaxBlock = 1 << 20;
+
+struct ParameterSetting {
+    std::string name;
+    std::string value;
+};
+
+struct RenderOptions {
+    std::string input;
+    std::string output;
+    std::string program;  // empty: keep the plug-in's own
+    std::vector<ParameterSetting> settings;
+    int block = kDefaultBlock;
+};
+
+// Parses the arguments after "render"; throws HostError on a bad argument.
+RenderOptions parseRenderOptions(const std::vector<std::string>& args);
+
+// A parameter by its reported name, its preset key or its index, compared
+// without regard to case; throws HostError when none matches.
+int resolveParameter(PluginHost& plugin, const std::string& name);
+// A program by its number or its name (case-insensitive).
+int resolveProgram(PluginHost& plugin, const std::string& name);
+// A normalised value written as a finite decimal number.
+float parseValue(const std::string& name, const std::string& text);
+
+// Selects the program, then sets each value in the order given.
+void applySettings(PluginHost& plugin, const RenderOptions& options);
+
+}  // namespace flmhost

@@ -1,0 +1,320 @@
+// The command-line host as a user runs it: listings, renders and the error
+// cases, checked from the files and texts it leaves.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plugin/effect.h"
+#include "plugin/parameter_table.h"
+
+namespace {
+
+const std::string kHost = std::string(FLM_BINARY_DIR) + "/host/flmhost";
+const std::string kRiff = std::string(FLM_BINARY_DIR) + "/host/make_bass_riff";
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> result;
+    std::istringstream in(line);
+    for (std::string f; in >> f;) {
+        result.push_back(f);
+    }
+    return result;
+}
+
+// What a WAV file holds, read from its chunks.
+struct Wav {
+    int format = 0;  // 1 integer PCM, 3 float
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    std::vector<float> samples;  // interleaved
+
+    std::size_t frames() const {
+        return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+    }
+};
+
+std::uint32_t le(const std::string& s, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) {
+        v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(k)]);
+    }
+    return v;
+}
+
+bool readWav(const std::string& path, Wav& wav) {
+    const std::string s = readAll(path);
+    if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0) {
+        return false;
+    }
+    for (std::size_t at = 12; at + 8 <= s.size();) {
+        const std::string id = s.substr(at, 4);
+        const std::size_t size = le(s, at + 4, 4);
+        const std::size_t body = at + 8;
+        if (body + size > s.size()) {
+            return false;
+        }
+        if (id == "fmt ") {
+            wav.format = static_cast<int>(le(s, body, 2));
+            wav.channels = static_cast<int>(le(s, body + 2, 2));
+            wav.rate = static_cast<int>(le(s, body + 4, 4));
+            wav.bits = static_cast<int>(le(s, body + 14, 2));
+        } else if (id == "data") {
+            const std::size_t width = static_cast<std::size_t>(wav.bits / 8);
+            for (std::size_t k = 0; width > 0 && k + width <= size; k += width) {
+                const std::uint32_t raw = le(s, body + k, static_cast<int>(width));
+                float v = 0.0f;
+                if (wav.format == 3 && width == 4) {
+                    std::memcpy(&v, &raw, 4);
+                } else if (wav.format == 1 && width == 3) {
+                    const std::int32_t signedRaw = static_cast<std::int32_t>(raw << 8) >> 8;
+                    v = static_cast<float>(signedRaw) / 8388608.0f;
+                } else {
+                    return false;
+                }
+                wav.samples.push_back(v);
+            }
+        }
+        at = body + size + (size & 1);
+    }
+    return wav.channels > 0;
+}
+
+class HostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::string(FLM_BINARY_DIR) + "/host_test_work/" + info->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    }
+
+    Result run(const std::string& program, const std::string& args) {
+        const std::string out = dir + "/stdout.txt";
+        const std::string err = dir + "/stderr.txt";
+        const std::string cmd =
+            "'" + program + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+        const int raw = std::system(cmd.c_str());
+        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+        return r;
+    }
+
+    Result host(const std::string& args) { return run(kHost, args); }
+
+    std::string makeRiff(const std::string& name, const std::string& args) {
+        const std::string path = dir + "/" + name;
+        const Result r = run(kRiff, "'" + path + "' " + args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return path;
+    }
+
+    // Number of names in the work directory, hidden temporaries included.
+    int entries() {
+        int n = 0;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                n += std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+            }
+            closedir(d);
+        }
+        return n;
+    }
+
+    std::string dir;
+};
+
+TEST_F(HostTest, ParamsPrintsEveryNameLabelDisplayAndValue) {
+    const Result r = host("params");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 54u);  // header and 53 parameters
+
+    std::unique_ptr<flm::Effect> reference(new flm::Effect(nullptr));
+    for (int i = 0; i < flm::kParameterCount; ++i) {
+        const std::vector<std::string> f = fields(rows[static_cast<std::size_t>(i) + 1]);
+        ASSERT_EQ(f.size(), 5u) << rows[static_cast<std::size_t>(i) + 1];
+        char label[16], display[16];
+        reference->getParameterLabel(i, label);
+        reference->getParameterDisplay(i, display);
+        EXPECT_EQ(f[0], std::to_string(i));
+        EXPECT_EQ(f[1], std::string(flm::kParameterTable[i].name).substr(0, 8));
+        EXPECT_EQ(f[2], flm::kParameterTable[i].label);
+        EXPECT_EQ(f[3], display);
+        EXPECT_EQ(std::stof(f[4]), reference->getParameter(i)) << i;
+    }
+    EXPECT_EQ(fields(rows[2])[1], "Crossove");
+}
+
+TEST_F(HostTest, ProgramsListsTheTwentyNamesAndMarksTheCurrentOne) {
+    const Result r = host("programs");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 20u);
+    std::unique_ptr<flm::Effect> reference(new flm::Effect(nullptr));
+    for (int p = 0; p < 20; ++p) {
+        char name[32];
+        reference->getProgramNameIndexed(0, p, name);
+        const std::string& row = rows[static_cast<std::size_t>(p)];
+        EXPECT_EQ(row.substr(6), name) << row;
+        EXPECT_EQ(row[0] == '*', p == 2) << row;
+    }
+}
+
+TEST_F(HostTest, StereoRenderGivesStereoFloatOfTheSameLength) {
+    const std::string in = makeRiff("in.wav", "--seconds 0.5 --rate 48000 --channels 2");
+    const std::string out = dir + "/out.wav";
+    const Result r = host("render '" + in + "' '" + out + "' --block 300");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Wav source, rendered;
+    ASSERT_TRUE(readWav(in, source));
+    ASSERT_TRUE(readWav(out, rendered));
+    EXPECT_EQ(source.channels, 2);
+    EXPECT_EQ(rendered.channels, 2);
+    EXPECT_EQ(rendered.format, 3);
+    EXPECT_EQ(rendered.bits, 32);
+    EXPECT_EQ(rendered.rate, 48000);
+    EXPECT_EQ(rendered.frames(), source.frames());
+    EXPECT_EQ(entries(), 2) << "no temporary file is left";
+}
+
+TEST_F(HostTest, RenderMatchesTheSamePluginDrivenDirectly) {
+    const std::string in = makeRiff("in.wav", "--seconds 0.3 --channels 2");
+    const std::string out = dir + "/out.wav";
+    const Result r = host("render '" + in + "' '" + out +
+                          "' --program 5 --set VOLUME=0.3 --set chorus_enable=1 --set 28=0.7 "
+                          "--block 1000");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Wav source, rendered;
+    ASSERT_TRUE(readWav(in, source));
+    ASSERT_TRUE(readWav(out, rendered));
+
+    std::unique_ptr<flm::Effect> effect(new flm::Effect(nullptr));
+    effect->setSampleRate(44100.0f);
+    effect->resume();
+    effect->setProgram(5);
+    effect->setParameter(52, 0.3f);
+    effect->setParameter(27, 1.0f);
+    effect->setParameter(28, 0.7f);
+    const std::size_t frames = source.frames();
+    std::vector<float> a(frames), b(frames), l(frames), rr(frames);
+    for (std::size_t k = 0; k < frames; ++k) {
+        a[k] = source.samples[2 * k];
+        b[k] = source.samples[2 * k + 1];
+    }
+    for (std::size_t at = 0; at < frames; at += 1000) {
+        float* ins[2] = {a.data() + at, b.data() + at};
+        float* outs[2] = {l.data() + at, rr.data() + at};
+        effect->processReplacing(ins, outs,
+                                 static_cast<VstInt32>(std::min<std::size_t>(1000, frames - at)));
+    }
+    ASSERT_EQ(rendered.frames(), frames);
+    for (std::size_t k = 0; k < frames; ++k) {
+        ASSERT_EQ(rendered.samples[2 * k], l[k]) << k;
+        ASSERT_EQ(rendered.samples[2 * k + 1], rr[k]) << k;
+    }
+}
+
+TEST_F(HostTest, MonoInputGivesStereoOutputOfTheSameLength) {
+    const std::string in = makeRiff("mono.wav", "--seconds 0.2 --channels 1");
+    const std::string out = dir + "/out.wav";
+    const Result r = host("render '" + in + "' '" + out + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Wav source, rendered;
+    ASSERT_TRUE(readWav(in, source));
+    ASSERT_TRUE(readWav(out, rendered));
+    EXPECT_EQ(source.channels, 1);
+    EXPECT_EQ(rendered.channels, 2);
+    EXPECT_EQ(rendered.frames(), source.frames());
+}
+
+TEST_F(HostTest, EachErrorExitsNonZeroWithOneLineAndChangesNothing) {
+    const std::string in = makeRiff("in.wav", "--seconds 0.1");
+    const std::string text = dir + "/notes.txt";
+    std::ofstream(text) << "not audio\n";
+    const std::string out = dir + "/out.wav";
+    std::ofstream(out) << "previous";
+
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"render '" + dir + "/missing.wav' '" + out + "'", "cannot read input"},
+        {"render '" + dir + "' '" + out + "'", "is a directory"},
+        {"render '" + text + "' '" + out + "'", "unsupported audio format"},
+        {"render '" + in + "' '" + out + "' --set NoSuchKnob=0.5",
+         "unknown parameter 'NoSuchKnob'"},
+        {"render '" + in + "' '" + out + "' --set Volume=loud", "is not a number"},
+        {"render '" + in + "' '" + out + "' --set Volume=", "is not a number"},
+        {"render '" + in + "' '" + out + "' --set Volume=nan", "is not a number"},
+        {"render '" + in + "' '" + out + "' --set Volume", "expects NAME=VALUE"},
+        {"render '" + in + "' '" + out + "' --block 0", "not a positive integer"},
+        {"render '" + in + "' '" + out + "' --block -4", "not a positive integer"},
+        {"render '" + in + "' '" + out + "' --block 1.5", "not a positive integer"},
+        {"render '" + in + "' '" + out + "' --block many", "not a positive integer"},
+        {"render '" + in + "' '" + out + "' --block 99999999999", "not a positive integer"},
+        {"render '" + in + "' '" + out + "' --block", "needs an argument"},
+        {"render '" + in + "' '" + out + "' --program 20", "unknown program"},
+        {"render '" + in + "' '" + out + "' --program Nonesuch", "unknown program"},
+        {"render '" + in + "' '" + out + "' --frobnicate", "unknown option"},
+        {"render '" + in + "'", "needs an input and an output"},
+        {"render '" + in + "' '" + dir + "/no/such/dir/out.wav'", "cannot write output"},
+        {"render '" + in + "' '" + dir + "'", "cannot write output"},
+        {"params extra", "takes no arguments"},
+        {"nonsense", "unknown command"},
+    };
+    for (const Case& c : cases) {
+        const Result r = host(c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("flmhost: ", 0), 0u) << r.err;
+        EXPECT_EQ(readAll(out), "previous") << c.args;
+        EXPECT_EQ(entries(), 3) << c.args << ": a temporary file was left";
+    }
+}
+
+TEST_F(HostTest, ParameterNamesResolveByNameKeyOrIndexIgnoringCase) {
+    const std::string in = makeRiff("in.wav", "--seconds 0.05");
+    for (const char* name : {"crossove", "CROSSOVER_FREQUENCY", "1", "Crossove"}) {
+        const Result r =
+            host("render '" + in + "' '" + dir + "/out.wav' --set " + std::string(name) + "=0.2");
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    }
+    const Result bad = host("render '" + in + "' '" + dir + "/out.wav' --set 53=0.2");
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.err.find("unknown parameter '53'"), std::string::npos) << bad.err;
+}
+
+}  // namespace

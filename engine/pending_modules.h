@@ -7,8 +7,9 @@
 
 namespace flm {
 
-// What a stand-in was given: the last value and the number of calls per
-// module parameter index, and the sample rates passed to it.
+// What a stand-in was given: the last value, the number of calls and the
+// place of the last call among all stand-ins' parameter calls, per module
+// parameter index; and the sample rates passed to it.
 class StandInRecord {
   public:
     static constexpr int kSlots = 16;
@@ -17,6 +18,7 @@ class StandInRecord {
         for (int i = 0; i < kSlots; ++i) {
             last_[i] = std::numeric_limits<double>::quiet_NaN();
             calls_[i] = 0;
+            order_[i] = 0;
         }
     }
 
@@ -25,6 +27,8 @@ class StandInRecord {
         return valid(index) ? last_[index] : std::numeric_limits<double>::quiet_NaN();
     }
     int parameterCalls(int index) const { return valid(index) ? calls_[index] : 0; }
+    // 0 while the index has never been set; later calls have larger numbers.
+    long lastCallOrder(int index) const { return valid(index) ? order_[index] : 0; }
     double lastSampleRate() const { return rate_; }
     int sampleRateCalls() const { return rateCalls_; }
 
@@ -33,6 +37,7 @@ class StandInRecord {
         if (valid(index)) {
             last_[index] = x;
             ++calls_[index];
+            order_[index] = ++sequence_;
         }
     }
     void recordRate(double fs) {
@@ -43,8 +48,11 @@ class StandInRecord {
   private:
     static bool valid(int index) { return index >= 0 && index < kSlots; }
 
+    static inline long sequence_ = 0;
+
     double last_[kSlots];
     int calls_[kSlots];
+    long order_[kSlots];
     double rate_ = 0.0;
     int rateCalls_ = 0;
 };

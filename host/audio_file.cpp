@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,31 @@
 namespace flmhost {
 
 namespace {
+
+// The temporary output of the run, removed should the run be interrupted.
+char gPendingTemp[4096];
+
+extern "C" void removePendingTemp(int signal) {
+    if (gPendingTemp[0] != '\0') {
+        unlink(gPendingTemp);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void watchTemp(const std::string& path) {
+    std::snprintf(gPendingTemp, sizeof gPendingTemp, "%s", path.c_str());
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(s, removePendingTemp);
+    }
+}
+
+void forgetTemp() {
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(s, SIG_DFL);
+    }
+    gPendingTemp[0] = '\0';
+}
 
 std::string quoted(const std::string& path) {
     return "'" + path + "'";
@@ -86,6 +112,7 @@ OutputFile::OutputFile(const std::string& path, int sampleRate) : path_(path) {
         throw HostError("cannot write output " + quoted(path) + ": " + std::strerror(errno));
     }
     tempPath_ = name.data();
+    watchTemp(tempPath_);
     // mkstemp makes the file private; give it the usual permissions.
     const mode_t mask = umask(0);
     umask(mask);
@@ -100,6 +127,7 @@ OutputFile::OutputFile(const std::string& path, int sampleRate) : path_(path) {
         const std::string why = sf_strerror(nullptr);
         close(fd);
         unlink(tempPath_.c_str());
+        forgetTemp();
         throw HostError("cannot write output " + quoted(path) + ": " + why);
     }
 }
@@ -111,6 +139,7 @@ OutputFile::~OutputFile() {
     if (!committed_) {
         unlink(tempPath_.c_str());
     }
+    forgetTemp();
 }
 
 void OutputFile::write(const float* interleaved, int frames) {

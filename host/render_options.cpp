@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -86,6 +87,22 @@ void checkWritable(const std::string& path) {
     }
 }
 
+// The entry 0..count-1 that name gives as a number, or whose text nameOf gives
+// equals name in any case; -1 when none does.
+template <typename NameOf>
+int findByName(int count, const std::string& name, NameOf nameOf) {
+    const long number = wholeNumber(name, count);
+    if (number >= 0) {
+        return static_cast<int>(number);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (sameIgnoringCase(nameOf(i), name)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 const std::string& optionArgument(const std::vector<std::string>& args, std::size_t& k) {
     if (k + 1 >= args.size()) {
         throw HostError("option " + args[k] + " needs an argument");
@@ -140,35 +157,24 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
 
 int resolveParameter(PluginHost& plugin, const std::string& name) {
     const int count = plugin.parameterCount();
-    const long index = wholeNumber(name, count);
-    if (index >= 0) {
-        return static_cast<int>(index);
+    int index = findByName(count, name, [&](int i) { return plugin.parameterName(i); });
+    if (index < 0) {
+        index = findByName(std::min(count, flm::kParameterCount), name,
+                           [](int i) { return std::string(flm::kParameterTable[i].presetKey); });
     }
-    for (int i = 0; i < count; ++i) {
-        if (sameIgnoringCase(plugin.parameterName(i), name)) {
-            return i;
-        }
+    if (index < 0) {
+        throw HostError("unknown parameter '" + name + "'");
     }
-    for (int i = 0; i < count && i < flm::kParameterCount; ++i) {
-        if (sameIgnoringCase(flm::kParameterTable[i].presetKey, name)) {
-            return i;
-        }
-    }
-    throw HostError("unknown parameter '" + name + "'");
+    return index;
 }
 
 int resolveProgram(PluginHost& plugin, const std::string& name) {
-    const int count = plugin.programCount();
-    const long number = wholeNumber(name, count);
-    if (number >= 0) {
-        return static_cast<int>(number);
+    const int program =
+        findByName(plugin.programCount(), name, [&](int p) { return plugin.programName(p); });
+    if (program < 0) {
+        throw HostError("unknown program '" + name + "'");
     }
-    for (int p = 0; p < count; ++p) {
-        if (sameIgnoringCase(plugin.programName(p), name)) {
-            return p;
-        }
-    }
-    throw HostError("unknown program '" + name + "'");
+    return program;
 }
 
 float parseValue(const std::string& name, const std::string& text) {

@@ -145,12 +145,17 @@ void Effect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
         // Should storage run out, the block runs in pieces of the old size.
         growWorkBuffers(sampleFrames);
     }
+    // Other threads may flip the flags; a block sees one state throughout.
+    const bool feedTuner = tunerOn;
+    const bool runEngine = processingEnabled;
     for (int offset = 0; offset < sampleFrames; offset += workCapacity) {
-        processChunk(inputs, outputs, offset, std::min(workCapacity, sampleFrames - offset));
+        processChunk(inputs, outputs, offset, std::min(workCapacity, sampleFrames - offset),
+                     feedTuner, runEngine);
     }
 }
 
-void Effect::processChunk(float* const* inputs, float* const* outputs, int offset, int n) {
+void Effect::processChunk(float* const* inputs, float* const* outputs, int offset, int n,
+                          bool feedTuner, bool runEngine) {
     double* mono = monoBuffer.get();
     double* left = leftBuffer.get();
     double* right = rightBuffer.get();
@@ -166,11 +171,11 @@ void Effect::processChunk(float* const* inputs, float* const* outputs, int offse
         }
     }
 
-    if (tunerOn) {
+    if (feedTuner) {
         tuner.process(mono, n);
     }
 
-    if (processingEnabled) {
+    if (runEngine) {
         engine.process(mono, left, right, n);
     } else {
         std::copy(mono, mono + n, left);

@@ -93,8 +93,9 @@ class Effect : public AudioEffectX {
     // Grows the work buffers to n samples; false (buffers kept) when storage
     // cannot be had.
     bool growWorkBuffers(int n);
-    // Runs one block of at most workCapacity samples.
-    void processChunk(float* const* inputs, float* const* outputs, int offset, int n);
+    // Runs one piece of at most workCapacity samples of a block.
+    void processChunk(float* const* inputs, float* const* outputs, int offset, int n,
+                      bool feedTuner, bool runEngine);
 
     char vendor[kVendorWidth];
     char product[kProductWidth];

@@ -22,10 +22,14 @@
 namespace {
 long gAllocations = 0;
 bool gFailNothrowAllocations = false;
+bool gFailThrowingAllocations = false;
 }  // namespace
 
 void* operator new(std::size_t size) {
     ++gAllocations;
+    if (gFailThrowingAllocations) {
+        throw std::bad_alloc();
+    }
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
@@ -486,6 +490,26 @@ TEST(CreateEffectInstance, MakesAnEffectWithItsRecord) {
     EXPECT_EQ(instance->getAeffect()->object, instance);
     EXPECT_EQ(instance->getAeffect()->numParams, 53);
     delete instance;
+}
+
+TEST(CreateEffectInstance, NullWhenItsStorageCannotBeHad) {
+    gFailNothrowAllocations = true;
+    AudioEffect* instance = createEffectInstance(testHost);
+    gFailNothrowAllocations = false;
+    EXPECT_EQ(instance, nullptr);
+}
+
+TEST(CreateEffectInstance, AFailingConstructorReleasesTheStorageAndPassesTheFailureOn) {
+    // The leak checker of the sanitizer build sees storage that is not released.
+    bool threw = false;
+    gFailThrowingAllocations = true;
+    try {
+        delete createEffectInstance(testHost);
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    gFailThrowingAllocations = false;
+    EXPECT_TRUE(threw);
 }
 
 }  // namespace

@@ -192,21 +192,33 @@ TEST_F(HostTest, ProgramsListsTheTwentyNamesAndMarksTheCurrentOne) {
     }
 }
 
-TEST_F(HostTest, StereoRenderGivesStereoFloatOfTheSameLength) {
-    const std::string in = makeRiff("in.wav", "--seconds 0.5 --rate 48000 --channels 2");
-    const std::string out = dir + "/out.wav";
-    const Result r = host("render '" + in + "' '" + out + "' --block 300");
-    ASSERT_EQ(r.status, 0) << r.err;
-    Wav source, rendered;
-    ASSERT_TRUE(readWav(in, source));
-    ASSERT_TRUE(readWav(out, rendered));
-    EXPECT_EQ(source.channels, 2);
-    EXPECT_EQ(rendered.channels, 2);
-    EXPECT_EQ(rendered.format, 3);
-    EXPECT_EQ(rendered.bits, 32);
-    EXPECT_EQ(rendered.rate, 48000);
-    EXPECT_EQ(rendered.frames(), source.frames());
-    EXPECT_EQ(entries(), 2) << "no temporary file is left";
+TEST_F(HostTest, RenderGivesStereoFloatOfTheInputsLengthAndRate) {
+    struct Case {
+        const char* riff;
+        const char* options;
+        int channels;
+        int rate;
+    };
+    const Case cases[] = {
+        {"--seconds 0.5 --rate 48000 --channels 2", "--block 300", 2, 48000},
+        {"--seconds 0.2 --channels 1", "", 1, 44100},
+    };
+    for (const Case& c : cases) {
+        const std::string in = makeRiff("in.wav", c.riff);
+        const std::string out = dir + "/out.wav";
+        const Result r = host("render '" + in + "' '" + out + "' " + c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Wav source, rendered;
+        ASSERT_TRUE(readWav(in, source));
+        ASSERT_TRUE(readWav(out, rendered));
+        EXPECT_EQ(source.channels, c.channels) << c.riff;
+        EXPECT_EQ(rendered.channels, 2) << c.riff;
+        EXPECT_EQ(rendered.format, 3) << c.riff;
+        EXPECT_EQ(rendered.bits, 32) << c.riff;
+        EXPECT_EQ(rendered.rate, c.rate) << c.riff;
+        EXPECT_EQ(rendered.frames(), source.frames()) << c.riff;
+        EXPECT_EQ(entries(), 2) << "no temporary file is left";
+    }
 }
 
 TEST_F(HostTest, RenderMatchesTheSamePluginDrivenDirectly) {
@@ -244,19 +256,6 @@ TEST_F(HostTest, RenderMatchesTheSamePluginDrivenDirectly) {
         ASSERT_EQ(rendered.samples[2 * k], l[k]) << k;
         ASSERT_EQ(rendered.samples[2 * k + 1], rr[k]) << k;
     }
-}
-
-TEST_F(HostTest, MonoInputGivesStereoOutputOfTheSameLength) {
-    const std::string in = makeRiff("mono.wav", "--seconds 0.2 --channels 1");
-    const std::string out = dir + "/out.wav";
-    const Result r = host("render '" + in + "' '" + out + "'");
-    ASSERT_EQ(r.status, 0) << r.err;
-    Wav source, rendered;
-    ASSERT_TRUE(readWav(in, source));
-    ASSERT_TRUE(readWav(out, rendered));
-    EXPECT_EQ(source.channels, 1);
-    EXPECT_EQ(rendered.channels, 2);
-    EXPECT_EQ(rendered.frames(), source.frames());
 }
 
 TEST_F(HostTest, EachErrorExitsNonZeroWithOneLineAndChangesNothing) {

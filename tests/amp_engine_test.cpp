@@ -1,0 +1,236 @@
+#include "engine/amp_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// Counts every allocation of this test program, so a block can be shown to
+// allocate nothing. GCC takes the free() of these replacements for a mismatch
+// once it inlines them into callers of new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace flm {
+namespace {
+
+constexpr double kThird = 1.0 / 3.0;
+constexpr double kTwoThirds = 2.0 / 3.0;
+
+// Feeds blocks through an engine and keeps the three buffers.
+class EngineRun {
+  public:
+    explicit EngineRun(AmpEngine& e) : engine(e) {}
+
+    void block(const std::vector<double>& input) {
+        const int n = static_cast<int>(input.size());
+        mono = input;
+        left.assign(input.size(), 0.0);
+        right.assign(input.size(), 0.0);
+        engine.process(mono.data(), left.data(), right.data(), n);
+    }
+    void silence(int n) { block(std::vector<double>(static_cast<size_t>(n), 0.0)); }
+
+    AmpEngine& engine;
+    std::vector<double> mono, left, right;
+};
+
+TEST(AmpEngine, StartsAt44100WithSilentMeters) {
+    AmpEngine engine;
+    EXPECT_EQ(engine.sampleRate(), 44100.0);
+    EXPECT_DOUBLE_EQ(engine.meterDecay(), 0.9998428361201173);
+    EXPECT_EQ(engine.inputMeterLevel(), 0.0);
+    EXPECT_EQ(engine.outputMeterLevel(), 0.0);
+    EXPECT_EQ(engine.getInputMeter(), 0.0);
+    EXPECT_EQ(engine.getOutputMeter(), 0.0);
+    EXPECT_TRUE(engine.engineSwitch().enabled());
+    EXPECT_EQ(engine.engineSwitch().rate(), 44100.0);
+}
+
+TEST(AmpEngine, RateChangesRetuneDecayAndIgnoreBadRates) {
+    AmpEngine engine;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double fs : {44100.0, 0.0, -1.0, nan}) {
+        engine.setSampleRate(fs);
+        EXPECT_EQ(engine.sampleRate(), 44100.0) << fs;
+        EXPECT_DOUBLE_EQ(engine.meterDecay(), 0.9998428361201173) << fs;
+    }
+    EngineRun run(engine);
+    run.block({0.5});
+    const double held = engine.inputMeterLevel();
+
+    engine.setSampleRate(48000.0);
+    EXPECT_EQ(engine.sampleRate(), 48000.0);
+    EXPECT_DOUBLE_EQ(engine.meterDecay(), std::pow(0.5, 1.0 / 4800.0));
+    EXPECT_EQ(engine.engineSwitch().rate(), 48000.0);
+    EXPECT_EQ(engine.inputMeterLevel(), held) << "a rate change keeps the meters";
+}
+
+struct LedCase {
+    double level;
+    double reading;
+};
+
+TEST(AmpEngine, LedStepsAreStrictAboveEachThreshold) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const LedCase cases[] = {
+        {0.0, 0.0},          {nan, 0.0},        {0.01, 0.0},   {0.0101, kThird}, {0.125, kThird},
+        {0.126, kTwoThirds}, {1.0, kTwoThirds}, {1.0001, 1.0}, {1.21, 1.0},      {1e300, 1.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(ledReading(c.level, 0.0, -9.0), c.reading) << c.level;
+    }
+    // A channel meter's own thresholds.
+    EXPECT_DOUBLE_EQ(ledReading(1.0, -1.0, -6.0), 1.0);
+    EXPECT_DOUBLE_EQ(ledReading(0.5, -1.0, -6.0), kTwoThirds);
+}
+
+TEST(AmpEngine, InputMeterHoldsTheSquareOfOneSample) {
+    AmpEngine engine;
+    EngineRun run(engine);
+    run.block({0.5});
+    EXPECT_DOUBLE_EQ(engine.inputMeterLevel(), 0.25);
+    EXPECT_DOUBLE_EQ(engine.getInputMeter(), kTwoThirds);
+    run.block({1.1});
+    EXPECT_DOUBLE_EQ(engine.getInputMeter(), 1.0);
+    run.block({1.0});
+    EXPECT_GT(engine.inputMeterLevel(), 1.0) << "a quieter sample does not replace a held peak";
+}
+
+// One sample of 1.1, then silence: the reading falls through the steps at the
+// times the held power halves to each threshold, at any sample rate.
+TEST(AmpEngine, InputMeterDecaysThroughTheStepsOnTime) {
+    struct Mark {
+        double seconds;
+        double reading;
+    };
+    const Mark marks[] = {{0.026, 1.0},    {0.029, kTwoThirds}, {0.325, kTwoThirds},
+                          {0.328, kThird}, {0.690, kThird},     {0.694, 0.0}};
+    for (double fs : {44100.0, 96000.0}) {
+        AmpEngine engine;
+        engine.setSampleRate(fs);
+        EngineRun run(engine);
+        run.block({1.1});
+        int done = 1;
+        for (const auto& m : marks) {
+            const int target = static_cast<int>(m.seconds * fs);
+            run.silence(target - done);
+            done = target;
+            EXPECT_DOUBLE_EQ(engine.getInputMeter(), m.reading) << fs << " Hz at " << m.seconds;
+        }
+    }
+}
+
+TEST(AmpEngine, InputMeterIsMeasuredBeforeTheNoise) {
+    AmpEngine engine;
+    EngineRun run(engine);
+    run.silence(512);
+    EXPECT_EQ(engine.inputMeterLevel(), 0.0);
+}
+
+TEST(AmpEngine, OutputMeterLevelIsNeverNegative) {
+    AmpEngine engine;
+    EngineRun run(engine);
+    std::vector<double> input(1024);
+    for (size_t i = 0; i < input.size(); ++i) {
+        input[i] = 0.8 * std::sin(0.05 * static_cast<double>(i));
+    }
+    run.block(input);
+    EXPECT_GE(engine.outputMeterLevel(), 0.0);
+    EXPECT_GE(engine.getOutputMeter(), 0.0);
+}
+
+TEST(AmpEngine, EmptyBlockTouchesNothing) {
+    AmpEngine engine;
+    EngineRun run(engine);
+    run.block({0.9, -0.3});
+    const double in = engine.inputMeterLevel();
+    const double out = engine.outputMeterLevel();
+    double mono[2] = {7.0, 7.0};
+    double left[2] = {7.0, 7.0};
+    double right[2] = {7.0, 7.0};
+    engine.process(mono, left, right, 0);
+    EXPECT_EQ(engine.inputMeterLevel(), in);
+    EXPECT_EQ(engine.outputMeterLevel(), out);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(mono[i], 7.0);
+        EXPECT_EQ(left[i], 7.0);
+        EXPECT_EQ(right[i], 7.0);
+    }
+}
+
+TEST(AmpEngine, SwitchedOffEngineZeroesMetersAndWritesNoOutput) {
+    AmpEngine engine;
+    EngineRun run(engine);
+    run.block(std::vector<double>(64, 0.5));
+    engine.setParameter(AmpEngine::kEngineSwitchIndex, 0.2);
+    EXPECT_FALSE(engine.engineSwitch().enabled());
+    run.block(std::vector<double>(1000, 0.5));  // the 20 ms fade ends in here
+    ASSERT_FALSE(engine.engineSwitch().active());
+
+    std::vector<double> mono(32, 0.5), left(32, 7.0), right(32, 7.0);
+    engine.process(mono.data(), left.data(), right.data(), 32);
+    EXPECT_EQ(engine.inputMeterLevel(), 0.0);
+    EXPECT_EQ(engine.outputMeterLevel(), 0.0);
+    EXPECT_EQ(left, std::vector<double>(32, 7.0));
+    EXPECT_EQ(right, std::vector<double>(32, 7.0));
+
+    engine.setParameter(AmpEngine::kEngineSwitchIndex, 0.5);
+    EXPECT_TRUE(engine.engineSwitch().enabled());
+    EXPECT_TRUE(engine.engineSwitch().active());
+}
+
+TEST(AmpEngine, SteadyBlocksAllocateNothing) {
+    AmpEngine engine;
+    std::vector<double> mono(256), left(256), right(256);
+    for (int warmUp = 0; warmUp < 2; ++warmUp) {
+        engine.process(mono.data(), left.data(), right.data(), 256);
+    }
+    const long before = gAllocations.load();
+    for (int block = 0; block < 20; ++block) {
+        for (size_t i = 0; i < mono.size(); ++i) {
+            mono[i] = 0.3 * std::sin(0.01 * static_cast<double>(i + 256 * block));
+        }
+        engine.setParameter(7, 0.1 + 0.01 * block);
+        engine.process(mono.data(), left.data(), right.data(), 256);
+    }
+    EXPECT_EQ(gAllocations.load(), before);
+
+    // A new block length reallocates the dry copies: the counter does count.
+    engine.process(mono.data(), left.data(), right.data(), 128);
+    EXPECT_GT(gAllocations.load(), before);
+}
+
+}  // namespace
+}  // namespace flm

@@ -135,17 +135,21 @@ void Tuner::addPeriod(int32_t sampleCount) {
 }
 
 void Tuner::getDisplay(int32_t* noteIndex, double* deviation, char* name) const {
+    // Each count is read once: the audio thread may be updating them.
     int winner = 0;
+    int32_t winnerVotes = votes[0];
     int32_t total = 0;
     for (int k = 0; k < kNoteCount; ++k) {
-        if (votes[k] >= votes[winner]) {
+        const int32_t v = votes[k];
+        if (v >= winnerVotes) {
             winner = k;
+            winnerVotes = v;
         }
-        total += votes[k];
+        total += v;
     }
     // The winner needs at least 12/73 of the votes; no votes leave note 72.
     if (total > 0 &&
-        static_cast<double>(votes[winner]) / (static_cast<double>(total) / kNoteCount) < 12.0) {
+        static_cast<double>(winnerVotes) / (static_cast<double>(total) / kNoteCount) < 12.0) {
         winner = 0;
     }
 
@@ -154,7 +158,7 @@ void Tuner::getDisplay(int32_t* noteIndex, double* deviation, char* name) const 
     if (shown) {
         const double centsPerDecade = -1200.0 / std::log10(2.0);
         const double cents =
-            centsPerDecade * std::log10(noteFrequency[winner] * periodSums[winner] / votes[winner]);
+            centsPerDecade * std::log10(noteFrequency[winner] * periodSums[winner] / winnerVotes);
         needle = unmapLinear(cents, -25.0, 25.0);
         if (needle > 0.99) {
             needle = 0.99;

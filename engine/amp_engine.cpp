@@ -88,6 +88,20 @@ constexpr int kChannelBFirst = 15;
 constexpr int kChannelLast = 25;
 constexpr int kFirstChannelParameter = 2;
 
+// Sends a channel index's value to its channel parameter; false for any
+// other index.
+bool sendToChannel(AmpChannel& a, AmpChannel& b, int index, double v) {
+    if (index >= kChannelAFirst && index < kChannelBFirst) {
+        a.setParameter(static_cast<unsigned>(index - kChannelAFirst + kFirstChannelParameter), v);
+        return true;
+    }
+    if (index >= kChannelBFirst && index <= kChannelLast) {
+        b.setParameter(static_cast<unsigned>(index - kChannelBFirst + kFirstChannelParameter), v);
+        return true;
+    }
+    return false;
+}
+
 // setAllParameters' order of indices after the engine switch: the EQ switch
 // ahead of the bands.
 constexpr int kSetAllOrder[AmpEngine::kParameterCount] = {
@@ -252,14 +266,7 @@ void AmpEngine::setParameter(int index, double x) {
 
 void AmpEngine::applySwitch(int index, bool on) {
     const double v = boolValue(on);
-    if (index >= kChannelAFirst && index < kChannelBFirst) {
-        channelA_.setParameter(
-            static_cast<unsigned>(index - kChannelAFirst + kFirstChannelParameter), v);
-        return;
-    }
-    if (index >= kChannelBFirst && index <= kChannelLast) {
-        channelB_.setParameter(
-            static_cast<unsigned>(index - kChannelBFirst + kFirstChannelParameter), v);
+    if (sendToChannel(channelA_, channelB_, index, v)) {
         return;
     }
     switch (index) {
@@ -303,14 +310,7 @@ void AmpEngine::applySelector(int index, int position) {
 
 void AmpEngine::applyValue(int index, double x) {
     // The channels map the raw value themselves.
-    if (index >= kChannelAFirst && index < kChannelBFirst) {
-        channelA_.setParameter(
-            static_cast<unsigned>(index - kChannelAFirst + kFirstChannelParameter), x);
-        return;
-    }
-    if (index >= kChannelBFirst && index <= kChannelLast) {
-        channelB_.setParameter(
-            static_cast<unsigned>(index - kChannelBFirst + kFirstChannelParameter), x);
+    if (sendToChannel(channelA_, channelB_, index, x)) {
         return;
     }
     if (index >= 35 && index <= 47) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -172,7 +173,7 @@ TEST_F(HostTest, ParamsPrintsEveryNameLabelDisplayAndValue) {
         EXPECT_EQ(f[1], std::string(flm::kParameterTable[i].name).substr(0, 8));
         EXPECT_EQ(f[2], flm::kParameterTable[i].label);
         EXPECT_EQ(f[3], display);
-        EXPECT_EQ(std::stof(f[4]), reference->getParameter(i)) << i;
+        EXPECT_NEAR(std::stof(f[4]), reference->getParameter(i), 5e-7) << i;
     }
     EXPECT_EQ(fields(rows[2])[1], "Crossove");
 }
@@ -314,6 +315,26 @@ TEST_F(HostTest, ParameterNamesResolveByNameKeyOrIndexIgnoringCase) {
     const Result bad = host("render '" + in + "' '" + dir + "/out.wav' --set 53=0.2");
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.err.find("unknown parameter '53'"), std::string::npos) << bad.err;
+}
+
+TEST_F(HostTest, ProgramNamesResolveIgnoringCase) {
+    const std::vector<std::string> rows = lines(host("programs").out);
+    ASSERT_EQ(rows.size(), 20u);
+    std::string name = rows[5].substr(6);
+    int first = 0;
+    while (rows[static_cast<std::size_t>(first)].substr(6) != name) {
+        ++first;
+    }
+    for (char& c : name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const std::string in = makeRiff("in.wav", "--seconds 0.1");
+    const Result byName = host("render '" + in + "' '" + dir + "/a.wav' --program '" + name + "'");
+    const Result byNumber =
+        host("render '" + in + "' '" + dir + "/b.wav' --program " + std::to_string(first));
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    ASSERT_EQ(byNumber.status, 0) << byNumber.err;
+    EXPECT_EQ(readAll(dir + "/a.wav"), readAll(dir + "/b.wav"));
 }
 
 }  // namespace

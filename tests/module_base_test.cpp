@@ -30,7 +30,8 @@ TEST(SampleBuffer, ResizeToSameCountKeepsSamplesOtherCountsZero) {
 struct Doubler {
     ModuleBase base;
     void process(double* buf, int n) {
-        if (!base.active()) return;
+        if (!base.active())
+            return;
         base.saveDry(buf, n);
         for (int i = 0; i < n; ++i) buf[i] *= 2.0;
         base.crossfade(buf, n);

@@ -92,6 +92,13 @@ struct Expected {
     double value;
 };
 
+template <size_t N>
+void expectReceived(const AmpEngine& e, const Expected (&table)[N]) {
+    for (const auto& row : table) {
+        EXPECT_NEAR(received(e, row.target), row.value, 1e-9) << row.target.name;
+    }
+}
+
 TEST(ParameterMap, ConstructionValuesReachTheModules) {
     AmpEngine e;
     const Expected table[] = {
@@ -140,9 +147,7 @@ TEST(ParameterMap, ConstructionValuesReachTheModules) {
         {{"deep gain", deep, 4}, 0.0},
         {{"cabinet", cabinet, 0}, 0.0},
     };
-    for (const auto& row : table) {
-        EXPECT_NEAR(received(e, row.target), row.value, 1e-9) << row.target.name;
-    }
+    expectReceived(e, table);
     EXPECT_NEAR(mapLog(0.5, 80, 5000), 632.46, 0.01);
     EXPECT_NEAR(e.reverb().lastDecay(), 0.8353, 1e-4);
     EXPECT_EQ(e.reverb().lastDamping(), 0.5);
@@ -452,9 +457,7 @@ TEST(ParameterMap, SetAllSendsEveryIndex) {
         {{"cabinet", cabinet, 0}, 4.0},
         {{"volume", bright1, 4}, 6.0},
     };
-    for (const auto& row : table) {
-        EXPECT_NEAR(received(e, row.target), row.value, 1e-9) << row.target.name;
-    }
+    expectReceived(e, table);
     EXPECT_DOUBLE_EQ(e.reverb().lastDecay(), 0.9);
     EXPECT_DOUBLE_EQ(e.reverb().lastDamping(), 0.2);
 }

@@ -20,7 +20,9 @@ TEST(ValueMaps, LinearExtrapolatesAndInverts) {
     EXPECT_NEAR(unmapLinear(mapLinear(0.37, 20, 20000), 20, 20000), 0.37, 1e-15);
 }
 
-TEST(ValueMaps, DecibelsToGain) { EXPECT_NEAR(mapDbToGain(0.5, -20, 0), 0.316228, 1e-6); }
+TEST(ValueMaps, DecibelsToGain) {
+    EXPECT_NEAR(mapDbToGain(0.5, -20, 0), 0.316228, 1e-6);
+}
 
 struct SelectorCase {
     double x;
@@ -30,7 +32,7 @@ struct SelectorCase {
 
 TEST(ValueMaps, SelectorIndexTable) {
     const SelectorCase cases[] = {
-        {0.5, 2, 2}, {0.4999, 2, 1}, {0.125, 5, 2}, {1.0, 3, 3}, {-0.3, 5, 0},
+        {0.5, 2, 2}, {0.4999, 2, 1}, {0.125, 5, 2}, {1.0, 3, 3},  {-0.3, 5, 0},
         {0.0, 4, 1}, {0.9, 5, 5},    {1.2, 5, 6},   {0.24, 3, 1}, {0.25, 3, 2},
     };
     for (const auto& c : cases) {

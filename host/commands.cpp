@@ -59,6 +59,7 @@ int commandRender(const std::vector<std::string>& args) {
     applySettings(plugin, options);
 
     OutputFile output(options.output, input.sampleRate());
+    exportPreset(plugin, options);
     const int channels = input.channels();
     const auto block = static_cast<std::size_t>(options.block);
     std::vector<float> interleavedIn(block * static_cast<std::size_t>(channels));

@@ -7,7 +7,8 @@
 
 namespace flmhost {
 
-// render IN OUT [--program N|NAME] [--set NAME=VALUE]... [--block N]
+// render IN OUT [--program N|NAME] [--preset FILE] [--set NAME=VALUE]... [--block N]
+//               [--export FILE]
 int commandRender(const std::vector<std::string>& args);
 // params: index, name, label, display text and value of every parameter.
 int commandParams(const std::vector<std::string>& args);

@@ -11,7 +11,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: flmhost render IN OUT [--program N|NAME] [--set NAME=VALUE]... [--block N]\n"
+    "usage: flmhost render IN OUT [--program N|NAME] [--preset FILE] [--set NAME=VALUE]...\n"
+    "                             [--block N] [--export FILE]\n"
     "       flmhost params\n"
     "       flmhost programs\n";
 

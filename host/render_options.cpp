@@ -1,13 +1,19 @@
 #include "host/render_options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/plugin_host.h"
 #include "plugin/parameter_table.h"
+#include "plugin/preset_document.h"
 
 namespace flmhost {
 
@@ -39,6 +45,46 @@ long wholeNumber(const std::string& text, long limit) {
         n = 10 * n + (c - '0');
     }
     return n < limit ? n : -1;
+}
+
+// What the preset functions need of the plug-in: its plain parameter calls.
+struct PresetTarget {
+    PluginHost& plugin;
+    float getParameter(int index) { return plugin.parameter(index); }
+    void setParameter(int index, float value) { plugin.setParameter(index, value); }
+};
+
+// The reader skips a file it cannot open; the host says why instead.
+void checkReadable(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        throw HostError("preset file '" + path + "' is a directory");
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        throw HostError("cannot read preset file '" + path + "': " + std::strerror(errno));
+    }
+    std::fclose(file);
+}
+
+// Whether a file could be created or replaced at path, without touching it.
+void checkWritable(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            throw HostError("cannot write preset file '" + path + "': it is a directory");
+        }
+        if (access(path.c_str(), W_OK) != 0) {
+            throw HostError("cannot write preset file '" + path + "': " + std::strerror(errno));
+        }
+        return;
+    }
+    const auto slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw HostError("cannot write preset file '" + path + "': " + std::strerror(errno));
+    }
 }
 
 // The entry 0..count-1 that name gives as a number, or whose text nameOf gives
@@ -83,6 +129,10 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
                 throw HostError("option --set expects NAME=VALUE, got '" + setting + "'");
             }
             options.settings.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
+        } else if (arg == "--preset") {
+            options.presetFile = optionArgument(args, k);
+        } else if (arg == "--export") {
+            options.exportFile = optionArgument(args, k);
         } else if (arg == "--block") {
             const std::string& text = optionArgument(args, k);
             const long n = wholeNumber(text, kMaxBlock + 1L);
@@ -150,12 +200,31 @@ void applySettings(PluginHost& plugin, const RenderOptions& options) {
     for (const ParameterSetting& s : options.settings) {
         values.emplace_back(resolveParameter(plugin, s.name), parseValue(s.name, s.value));
     }
+    if (!options.presetFile.empty()) {
+        checkReadable(options.presetFile);
+    }
+    if (!options.exportFile.empty()) {
+        checkWritable(options.exportFile);
+    }
     if (program >= 0) {
         plugin.setProgram(program);
+    }
+    if (!options.presetFile.empty()) {
+        // A bad document prints the reader's own line and changes nothing.
+        PresetTarget target{plugin};
+        flm::loadPresetFromFile(options.presetFile.c_str(), &target);
     }
     for (const auto& v : values) {
         plugin.setParameter(v.first, v.second);
     }
+}
+
+void exportPreset(PluginHost& plugin, const RenderOptions& options) {
+    if (options.exportFile.empty()) {
+        return;
+    }
+    PresetTarget target{plugin};
+    flm::savePresetToFile(options.exportFile.c_str(), &target);
 }
 
 }  // namespace flmhost

@@ -23,6 +23,8 @@ struct RenderOptions {
     std::string output;
     std::string program;  // empty: keep the plug-in's own
     std::vector<ParameterSetting> settings;
+    std::string presetFile;  // empty: none to apply
+    std::string exportFile;  // empty: none to write
     int block = kDefaultBlock;
 };
 
@@ -37,7 +39,11 @@ int resolveProgram(PluginHost& plugin, const std::string& name);
 // A normalised value written as a finite decimal number.
 float parseValue(const std::string& name, const std::string& text);
 
-// Selects the program, then sets each value in the order given.
+// Selects the program, applies the preset file, then sets each value in the
+// order given. Throws HostError, changing nothing, when the preset file cannot
+// be read or the export file could not be written.
 void applySettings(PluginHost& plugin, const RenderOptions& options);
+// Writes the plug-in's current values to the export file, if one was given.
+void exportPreset(PluginHost& plugin, const RenderOptions& options);
 
 }  // namespace flmhost

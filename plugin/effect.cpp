@@ -6,6 +6,9 @@
 #include <new>
 #include <utility>
 
+#include "plugin/factory_programs.h"
+#include "plugin/preset_document.h"
+
 namespace flm {
 
 namespace {
@@ -70,8 +73,22 @@ Effect::Effect(HostCallback hostCallback)
         writeField(parameters[i].label, kLabelWidth, kParameterTable[i].label);
     }
 
-    // To connect: load factory programs 1..19 and then 0 into their slots and
-    // name the 20 programs. Until then the slots keep their record defaults.
+    // Every load lands in program 0, the current one, on its way to the
+    // records; loading program 0 last leaves its own values there.
+    static_assert(kFactoryProgramCount == kProgramCount, "one text per program");
+    const auto loadIntoSlot = [this](int program) {
+        loadFactoryProgram(program);
+        for (int i = 0; i < kParameterCount; ++i) {
+            programs[program].values[i] = parameters[i].value;
+        }
+    };
+    for (int program = 1; program < kProgramCount; ++program) {
+        loadIntoSlot(program);
+    }
+    loadIntoSlot(0);
+    for (int p = 0; p < kProgramCount; ++p) {
+        writeField(programs[p].name, kProgramNameWidth, factoryProgramName(p));
+    }
 
     engine.setSampleRate(static_cast<double>(getSampleRate()));
 
@@ -88,13 +105,19 @@ Effect::Effect(HostCallback hostCallback)
 
 Effect::~Effect() = default;
 
+void Effect::loadFactoryProgram(VstInt32 program) {
+    if (program >= 0 && program < kFactoryProgramCount) {
+        loadPresetFromString(factoryProgramText(program), this);
+    }
+}
+
 void Effect::resume() {
     AudioEffectX::resume();
 }
 
 void Effect::setSampleRate(float sampleRate) {
     engine.setSampleRate(static_cast<double>(sampleRate));
-    // To connect: tuner.setSampleRate(sampleRate) once the Tuner joins the Effect.
+    tuner.setSampleRate(static_cast<double>(sampleRate));
     AudioEffectX::setSampleRate(sampleRate);
 }
 
@@ -149,7 +172,7 @@ void Effect::processChunk(float* const* inputs, float* const* outputs, int offse
     }
 
     if (feedTuner) {
-        // To connect: tuner.process(mono, n) once the Tuner joins the Effect.
+        tuner.process(mono, n);
     }
 
     if (runEngine) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/amp_engine.h"
+#include "engine/tuner.h"
 #include "platform/vst/audio_effect.h"
 #include "plugin/parameter_table.h"
 
@@ -78,6 +79,12 @@ class Effect : public AudioEffectX {
     int workBufferCapacity() const { return workCapacity; }
     bool isProcessingEnabled() const { return processingEnabled; }
 
+    // Loads factory program 0..19 into the parameters; other numbers do
+    // nothing. Only the constructor calls it.
+    void loadFactoryProgram(VstInt32 program);
+
+    // Fed with the mono input while tunerOn; the window reads its display.
+    Tuner tuner;
     // Only the window's tuner button changes it; the input reaches the tuner
     // only while it is set.
     bool tunerOn = false;

@@ -1,0 +1,78 @@
+// Chromatic tuner: measures cycle lengths from zero crossings that follow the
+// signal's peaks, votes each period to the nearest of 73 notes (A = 440 Hz at
+// index 46) and reports the note that holds the last 1.35 s of periods.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace flm {
+
+class Tuner {
+  public:
+    static constexpr int kNoteCount = 73;
+    static constexpr int kReferenceNote = 46;
+    // Longest stretch of periods, in seconds, that takes part in the vote.
+    static constexpr double kWindowSeconds = 1.35;
+
+    struct PeriodEntry {
+        int32_t noteIndex;
+        double period;  // seconds
+    };
+
+    // Set up for 44100 Hz with an empty window.
+    Tuner();
+    ~Tuner() = default;
+
+    // Ignores rates that are not positive (NaN included) or already set; the
+    // queued periods stay in seconds.
+    void setSampleRate(double rate);
+    // Feeds one block of the mono input.
+    void process(const double* samples, int32_t count);
+    // Winning note, needle (0.5 in tune, 0 without a note) and its name, "--"
+    // without a note; name needs room for 8 characters.
+    void getDisplay(int32_t* noteIndex, double* deviation, char* name) const;
+    // Classifies one period of sampleCount samples and slides the window.
+    void addPeriod(int32_t sampleCount);
+    // Fills the note table outward from the reference note in semitone steps.
+    void buildNoteTable(double referenceFrequency);
+
+    // Name text of note k (k mod 12); the display shows "--" for 0 and 72.
+    static const char* noteName(int k);
+
+    double getSampleRate() const { return sampleRate; }
+    double getNoteFrequency(int k) const { return noteFrequency[k]; }
+    int32_t getVotes(int k) const { return votes[k]; }
+    double getPeriodSum(int k) const { return periodSums[k]; }
+    double getWindowTotal() const { return windowTotal; }
+    std::size_t queuedPeriods() const { return queueCount; }
+    // Entries the queue can hold without allocating.
+    std::size_t queueCapacity() const { return queueStorage.size(); }
+
+  private:
+    void pushPeriod(const PeriodEntry& entry);
+    PeriodEntry popPeriod();
+
+    double sampleRate;
+    double samplePeriod;
+    double envelopeDecay;
+    double positivePeak;
+    double negativePeak;
+    double windowTotal;
+    bool positiveReady;
+    bool positiveArmed;
+    bool negativeReady;
+    bool negativeArmed;
+    int32_t positiveCount;
+    int32_t negativeCount;
+    // First-in first-out ring over storage that only ever grows.
+    std::vector<PeriodEntry> queueStorage;
+    std::size_t queueHead;
+    std::size_t queueCount;
+    int32_t votes[kNoteCount];
+    double periodSums[kNoteCount];
+    double noteFrequency[kNoteCount];
+};
+
+}  // namespace flm

@@ -1,0 +1,140 @@
+#include "plugin/preset_document.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace flm {
+
+namespace {
+
+const char* const kRootName = "FLMProPreset";
+const char* const kProlog = "<?xml version=\"1.0\" ?>\n";
+
+class StringWriter : public pugi::xml_writer {
+  public:
+    explicit StringWriter(std::string& out) : out_(out) {}
+    void write(const void* data, std::size_t size) override {
+        out_.append(static_cast<const char*>(data), size);
+    }
+
+  private:
+    std::string& out_;
+};
+
+// The element last in document order, which is the one created last.
+pugi::xml_node lastElement(pugi::xml_node scope) {
+    pugi::xml_node found;
+    for (;;) {
+        pugi::xml_node child = scope.last_child();
+        while (child && child.type() != pugi::node_element) {
+            child = child.previous_sibling();
+        }
+        if (!child) {
+            return found;
+        }
+        found = child;
+        scope = child;
+    }
+}
+
+}  // namespace
+
+const char* const kInvalidPresetMessage =
+    "Korvane FLM Pro:: Invalid XML. Should be a <FLMProPreset> object.\n";
+
+void setPresetAttribute(pugi::xml_node element, const char* key, double value) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "%g", value);
+    element.append_attribute(key).set_value(text);
+}
+
+double getPresetAttribute(pugi::xml_node element, const char* key) {
+    const pugi::xml_attribute attribute = element.attribute(key);
+    if (!attribute) {
+        return 0.5;
+    }
+    // "%lg" skips leading space and takes the longest leading number.
+    double value = 0.0;
+    if (std::sscanf(attribute.value(), "%lg", &value) != 1) {
+        return 0.5;
+    }
+    // The value reaches the engine as a float.
+    if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) {
+        return 0.5;
+    }
+    return value;
+}
+
+std::string presetDocumentText(const float* values) {
+    pugi::xml_document document;
+    pugi::xml_node element = document.append_child(kRootName);
+    for (int position = 0; position < kParameterCount; ++position) {
+        const int index = kPresetKeyOrder[position];
+        setPresetAttribute(element, kParameterTable[index].presetKey, values[index]);
+    }
+    std::string text = kProlog;
+    StringWriter writer(text);
+    element.print(writer, "", pugi::format_raw | pugi::format_no_empty_element_tags,
+                  pugi::encoding_utf8);
+    text += '\n';
+    return text;
+}
+
+bool readPresetValues(pugi::xml_node element, float* values) {
+    if (!element || element.type() != pugi::node_element ||
+        std::strcmp(element.name(), kRootName) != 0) {
+        std::fputs(kInvalidPresetMessage, stderr);
+        return false;
+    }
+    for (int index = 0; index < kParameterCount; ++index) {
+        values[index] =
+            static_cast<float>(getPresetAttribute(element, kParameterTable[index].presetKey));
+    }
+    return true;
+}
+
+pugi::xml_node parsePresetText(pugi::xml_document& document, const char* text, std::size_t length) {
+    const pugi::xml_parse_result result =
+        document.load_buffer(text, length, pugi::parse_default, pugi::encoding_auto);
+    const pugi::xml_node root = document.document_element();
+    // Past an error pugixml keeps the tree read so far, so a document broken
+    // after its root start tag still applies. An error inside a start tag
+    // belongs to the element created last; when that is the root, its start
+    // tag was never read whole and the document has no root.
+    const bool brokenStartTag = result.status == pugi::status_bad_start_element ||
+                                result.status == pugi::status_bad_attribute;
+    if (brokenStartTag && lastElement(document) == root) {
+        return pugi::xml_node();
+    }
+    return root;
+}
+
+bool readPresetFile(const char* path, std::string& contents) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    contents.clear();
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        contents.append(chunk, got);
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool writePresetFile(const char* path, const std::string& text) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    // Write and close errors are not reported, as with the open.
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace flm

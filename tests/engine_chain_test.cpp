@@ -127,6 +127,74 @@ TEST_F(HostRender, ToneFiltersAndEqualiserScaleTheOutputAsTheirMapsSay) {
     }
 }
 
+std::vector<float> sineInput(double seconds, double amplitude, double hz) {
+    std::vector<float> x(static_cast<size_t>(seconds * kRate));
+    for (size_t n = 0; n < x.size(); ++n) {
+        x[n] = static_cast<float>(amplitude *
+                                  std::sin(2.0 * kPi * hz * static_cast<double>(n) / kRate));
+    }
+    return x;
+}
+
+bool allFinite(const std::vector<double>& x) {
+    for (double v : x) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double peakFrom(const std::vector<double>& x, size_t from) {
+    double peak = 0.0;
+    for (size_t n = from; n < x.size(); ++n) {
+        peak = std::fmax(peak, std::fabs(x[n]));
+    }
+    return peak;
+}
+
+// The factory program drives its tube stages: a clean sine comes out with a
+// strong third harmonic (the curve is odd), which a clean setting does not
+// produce.
+TEST_F(HostRender, BigClassicRigDrivesTheAmplifier) {
+    const std::vector<float> sine = sineInput(1.0, 0.3, 110.0);
+    const size_t from = sine.size() / 2;
+    const std::vector<double> driven = render(sine, "--program 'Big Classic Rig'");
+    ASSERT_EQ(driven.size(), sine.size());
+    ASSERT_TRUE(allFinite(driven));
+    const double fundamental = amplitudeAt(driven, 110.0, from, sine.size());
+    ASSERT_GT(fundamental, 0.05);
+    EXPECT_GT(toDb(amplitudeAt(driven, 330.0, from, sine.size()) / fundamental), -30.0);
+
+    const std::vector<double> clean =
+        render(sine, "--program 'Big Classic Rig' --set GainA=0 --set DriveA=0");
+    const double cleanFundamental = amplitudeAt(clean, 110.0, from, sine.size());
+    ASSERT_GT(cleanFundamental, 0.0);
+    EXPECT_LT(toDb(amplitudeAt(clean, 330.0, from, sine.size()) / cleanFundamental), -60.0);
+
+    // Past the start (where the program's switches still fade), the output
+    // stays within the power amp's bound of 1: the program adds no gain after it.
+    EXPECT_LT(peakFrom(driven, static_cast<size_t>(0.05 * kRate)), 1.0);
+
+    flmtest::Result riff = flmtest::runProgram(std::string(FLM_BINARY_DIR) + "/host/make_bass_riff",
+                                               "'" + dir + "/riff.wav' --seconds 1", dir);
+    ASSERT_EQ(riff.status, 0) << riff.err;
+    riff = flmtest::runProgram(
+        std::string(FLM_BINARY_DIR) + "/host/flmhost",
+        "render '" + dir + "/riff.wav' '" + dir + "/riff_out.wav' --program 'Big Classic Rig'",
+        dir);
+    ASSERT_EQ(riff.status, 0) << riff.err;
+    flmtest::Wav out;
+    ASSERT_TRUE(flmtest::readWav(dir + "/riff_out.wav", out));
+    std::vector<double> samples(out.samples.begin(), out.samples.end());
+    ASSERT_TRUE(allFinite(samples));
+    double energy = 0.0;
+    for (double v : samples) {
+        energy += v * v;
+    }
+    EXPECT_GT(std::sqrt(energy / static_cast<double>(samples.size())), 0.05) << "not silent";
+}
+
 // Drives an Effect with a mono float signal in blocks, as a host would.
 class EffectRun {
   public:

@@ -37,6 +37,15 @@ struct ReverbTestAccess {
     static double levelGain(const ReverbUnit& u) { return u.levelGain_; }
     static double levelCoefficient(const ReverbUnit& u) { return u.levelCoefficient_; }
     static bool baseActive(const ReverbUnit& u) { return u.base_.active(); }
+    static double networkEnergy(const ReverbUnit& u) {
+        double e = 0.0;
+        const auto add = [&e](const DelayLine& d) {
+            for (int i = 0; i < d.length_; ++i) e += d.buffer_[i] * d.buffer_[i];
+        };
+        for (const ReverbComb& c : u.network_.combs_) add(c);
+        for (const ReverbAllpass& a : u.network_.allpasses_) add(a);
+        return e;
+    }
 };
 
 namespace {
@@ -254,6 +263,7 @@ TEST(ReverbUnit, SwitchingOnRestartsFromSilence) {
     u.setParameter(0, 0.0);
     wetResponse(u, settle);  // fade ends, network frozen with a tail in it
     u.setParameter(0, 1.0);
+    EXPECT_GT(Access::networkEnergy(u), 0.0) << "cleared by the next block, not by the setter";
     const std::vector<double> silence(2048, 0.0);
     for (double v : wetResponse(u, silence)) ASSERT_EQ(v, 0.0);
     // NaN and repeated values leave the switch alone.

@@ -10,6 +10,11 @@
 #include "engine/noise.h"
 #include "engine/reverb.h"
 
+#if __has_include("engine/amp_engine.h")
+#include "engine/amp_engine.h"
+#define FLM_BENCH_WHOLE_ENGINE 1
+#endif
+
 namespace {
 
 constexpr int kBlock = 512;
@@ -124,5 +129,70 @@ void BM_TimeEffectsSilenceAfterBurst(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBlocksPerRun * kBlock);
 }
 BENCHMARK(BM_TimeEffectsSilenceAfterBurst)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+#ifdef FLM_BENCH_WHOLE_ENGINE
+
+// The whole engine with every switchable module on: both channels with
+// compressor and boost, equaliser, cabinet, chorus and reverb.
+std::unique_ptr<flm::AmpEngine> engineWithEverythingOn() {
+    auto engine = std::make_unique<flm::AmpEngine>();
+    const struct {
+        int index;
+        double value;
+    } settings[] = {{0, 1.0},  {3, 0.5},  {4, 1.0},  {8, 1.0},  {15, 1.0}, {19, 1.0},
+                    {27, 1.0}, {28, 0.7}, {31, 1.0}, {32, 1.0}, {48, 1.0}, {51, 0.75}};
+    for (const auto& s : settings) engine->setParameter(s.index, s.value);
+    return engine;
+}
+
+void runEngine(flm::AmpEngine& engine, const std::vector<double>& in, std::vector<double>& mono,
+               std::vector<double>& l, std::vector<double>& r) {
+    mono = in;
+    engine.process(mono.data(), l.data(), r.data(), kBlock);
+}
+
+void BM_EngineProcess(benchmark::State& state) {
+    auto engine = engineWithEverythingOn();
+    const std::vector<double> in = testSignal(kBlock, 0.0);
+    std::vector<double> mono(kBlock), l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        runEngine(*engine, in, mono, l, r);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_EngineProcess);
+
+void BM_EngineSignal(benchmark::State& state) {
+    auto engine = engineWithEverythingOn();
+    std::vector<std::vector<double>> blocks;
+    for (int b = 0; b < 8; ++b) blocks.push_back(testSignal(kBlock, b * kBlock));
+    std::vector<double> mono(kBlock), l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocksPerRun; ++b) runEngine(*engine, blocks[b % 8], mono, l, r);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocksPerRun * kBlock);
+}
+BENCHMARK(BM_EngineSignal)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_EngineSilenceAfterBurst(benchmark::State& state) {
+    std::vector<double> burst(kBlock);
+    for (int i = 0; i < kBlock; ++i) burst[i] = (i % 40 < 20) ? 0.99 : -0.99;
+    const std::vector<double> silence(kBlock, 0.0);
+    std::vector<double> mono(kBlock), l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = engineWithEverythingOn();
+        for (int b = 0; b < 40; ++b) runEngine(*engine, burst, mono, l, r);
+        state.ResumeTiming();
+        for (int b = 0; b < kBlocksPerRun; ++b) runEngine(*engine, silence, mono, l, r);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocksPerRun * kBlock);
+}
+BENCHMARK(BM_EngineSilenceAfterBurst)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+#endif
 
 }  // namespace

@@ -184,7 +184,7 @@ ReverbUnit::ReverbUnit() {
     network_.setDamping(0.93);
     level_ = -1.0;
     on_ = 0;
-    setAllParameters(true, 0.0);
+    setAllParameters(1, 0.0);
     targetGain_ = 1.0;
     levelGain_ = 0.0;
     applyRequests();
@@ -214,8 +214,8 @@ void ReverbUnit::setParameter(int index, double value) {
     }
 }
 
-void ReverbUnit::setAllParameters(bool on, double level) {
-    setParameter(0, on ? 1.0 : 0.0);
+void ReverbUnit::setAllParameters(unsigned char on, double level) {
+    setParameter(0, static_cast<double>(on));
     setParameter(1, level);
 }
 

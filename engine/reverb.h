@@ -109,7 +109,7 @@ class ReverbUnit {
     // 0: on at 0.5 and above; 1: level in dB. Other indices are ignored.
     void setParameter(int index, double value);
     // setParameter(0, on), then setParameter(1, level).
-    void setAllParameters(bool on, double level);
+    void setAllParameters(unsigned char on, double level);
     // Comb feedback, passed to the network.
     void setDecay(double value);
     // Comb damping, passed to the network.

@@ -95,6 +95,45 @@ TEST(Primes, NearestPrime) {
     EXPECT_EQ(nearestPrimeIndex(4.0), 1);
 }
 
+std::vector<double> impulseThrough(ReverbComb& c, int n) {
+    std::vector<double> out(n);
+    for (int i = 0; i < n; ++i) out[i] = c.process(i == 0 ? 1.0 : 0.0);
+    return out;
+}
+
+TEST(ReverbComb, EchoesThroughItsDampedFeedback) {
+    ReverbComb c;
+    c.init(0.8, 0.25, 7);
+    const std::vector<double> out = impulseThrough(c, 15);
+    for (int i = 0; i < 15; ++i) {
+        if (i != 7 && i != 14) {
+            EXPECT_EQ(out[i], 0.0) << i;
+        }
+    }
+    EXPECT_EQ(out[7], 1.0);
+    EXPECT_NEAR(out[14], (1.0 - 0.25) * 0.8, 1e-15);
+}
+
+TEST(ReverbComb, LengthBelowOneActsAsOneSample) {
+    ReverbComb c;
+    c.init(0.0, 0.0, 0);
+    const std::vector<double> out = impulseThrough(c, 3);
+    EXPECT_EQ(out, (std::vector<double>{0.0, 1.0, 0.0}));
+}
+
+TEST(ReverbAllpass, PassesInputInvertedThenEchoesAtHalfGain) {
+    ReverbAllpass a;
+    a.init(0.5, 5);
+    std::vector<double> out(16);
+    for (int i = 0; i < 16; ++i) out[i] = a.process(i == 0 ? 1.0 : 0.0);
+    std::vector<double> expected(16, 0.0);
+    expected[0] = -1.0;
+    expected[5] = 1.0;
+    expected[10] = 0.5;
+    expected[15] = 0.25;
+    EXPECT_EQ(out, expected);
+}
+
 TEST(ReverbUnit, DelayLengthsFollowTheRate) {
     ReverbUnit u;
     const ReverbNetwork& n = Access::network(u);

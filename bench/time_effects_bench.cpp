@@ -1,0 +1,198 @@
+// Per-sample cost of the time effects and of the noise source, and the cost
+// of long digital silence after a loud burst against that of signal.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/chorus.h"
+#include "engine/noise.h"
+#include "engine/reverb.h"
+
+#if __has_include("engine/amp_engine.h")
+#include "engine/amp_engine.h"
+#define FLM_BENCH_WHOLE_ENGINE 1
+#endif
+
+namespace {
+
+constexpr int kBlock = 512;
+constexpr double kFs = 44100.0;
+
+std::vector<double> testSignal(int n, double phase) {
+    std::vector<double> out(n);
+    for (int i = 0; i < n; ++i) {
+        out[i] = 0.5 * std::sin(0.031 * (i + phase)) + 0.3 * std::sin(0.0071 * (i + phase));
+    }
+    return out;
+}
+
+void BM_ReverbProcess(benchmark::State& state) {
+    flm::ReverbUnit reverb;
+    reverb.setParameter(1, -20.0);
+    const std::vector<double> in = testSignal(kBlock, 0.0);
+    std::vector<double> l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        l = in;
+        r = in;
+        reverb.process(l.data(), r.data(), kBlock);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_ReverbProcess);
+
+void BM_ChorusProcess(benchmark::State& state) {
+    auto chorus = std::make_unique<flm::StereoChorus>();
+    chorus->setParameter(1, static_cast<double>(state.range(0)));
+    chorus->setParameter(6, 200.0);
+    const std::vector<double> in = testSignal(kBlock, 0.0);
+    std::vector<double> l(kBlock), r(kBlock);
+    for (int i = 0; i < 100; ++i) {
+        l = in;
+        r = in;
+        chorus->process(l.data(), r.data(), kBlock);  // let the glides arrive
+    }
+    for (auto _ : state) {
+        l = in;
+        r = in;
+        chorus->process(l.data(), r.data(), kBlock);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_ChorusProcess)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_NoiseProcess(benchmark::State& state) {
+    flm::NoiseSource noise;
+    noise.setParameter(3, -150.0);
+    std::vector<double> buf(kBlock, 0.0);
+    for (auto _ : state) {
+        noise.process(buf.data(), kBlock);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_NoiseProcess);
+
+// Chorus and reverb in a row, the way they end the engine's chain.
+struct TimeEffects {
+    std::unique_ptr<flm::StereoChorus> chorus = std::make_unique<flm::StereoChorus>();
+    flm::ReverbUnit reverb;
+    TimeEffects() {
+        chorus->setParameter(6, 200.0);
+        reverb.setParameter(1, -40.0);
+        reverb.setDecay(0.9);
+        reverb.setDamping(0.0);
+    }
+    void run(std::vector<double>& l, std::vector<double>& r, const std::vector<double>& in) {
+        l = in;
+        r = in;
+        chorus->process(l.data(), r.data(), kBlock);
+        reverb.process(l.data(), r.data(), kBlock);
+    }
+};
+
+// Seconds of input processed per iteration, for both cases below.
+constexpr int kSeconds = 60;
+constexpr int kBlocksPerRun = static_cast<int>(kSeconds * kFs) / kBlock;
+
+void BM_TimeEffectsSignal(benchmark::State& state) {
+    TimeEffects fx;
+    std::vector<double> l(kBlock), r(kBlock);
+    std::vector<std::vector<double>> blocks;
+    for (int b = 0; b < 8; ++b) blocks.push_back(testSignal(kBlock, b * kBlock));
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocksPerRun; ++b) fx.run(l, r, blocks[b % 8]);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocksPerRun * kBlock);
+}
+BENCHMARK(BM_TimeEffectsSignal)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A loud burst (untimed), then 60 s of digital silence: the denormal guards
+// keep the silence from costing more per second than signal.
+void BM_TimeEffectsSilenceAfterBurst(benchmark::State& state) {
+    std::vector<double> l(kBlock), r(kBlock);
+    std::vector<double> burst(kBlock);
+    for (int i = 0; i < kBlock; ++i) burst[i] = (i % 40 < 20) ? 0.99 : -0.99;
+    const std::vector<double> silence(kBlock, 0.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fx = std::make_unique<TimeEffects>();
+        for (int b = 0; b < 40; ++b) fx->run(l, r, burst);
+        state.ResumeTiming();
+        for (int b = 0; b < kBlocksPerRun; ++b) fx->run(l, r, silence);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocksPerRun * kBlock);
+}
+BENCHMARK(BM_TimeEffectsSilenceAfterBurst)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+#ifdef FLM_BENCH_WHOLE_ENGINE
+
+// The whole engine with every switchable module on: both channels with
+// compressor and boost, equaliser, cabinet, chorus and reverb.
+std::unique_ptr<flm::AmpEngine> engineWithEverythingOn() {
+    auto engine = std::make_unique<flm::AmpEngine>();
+    const struct {
+        int index;
+        double value;
+    } settings[] = {{0, 1.0},  {3, 0.5},  {4, 1.0},  {8, 1.0},  {15, 1.0}, {19, 1.0},
+                    {27, 1.0}, {28, 0.7}, {31, 1.0}, {32, 1.0}, {48, 1.0}, {51, 0.75}};
+    for (const auto& s : settings) engine->setParameter(s.index, s.value);
+    return engine;
+}
+
+void runEngine(flm::AmpEngine& engine, const std::vector<double>& in, std::vector<double>& mono,
+               std::vector<double>& l, std::vector<double>& r) {
+    mono = in;
+    engine.process(mono.data(), l.data(), r.data(), kBlock);
+}
+
+void BM_EngineProcess(benchmark::State& state) {
+    auto engine = engineWithEverythingOn();
+    const std::vector<double> in = testSignal(kBlock, 0.0);
+    std::vector<double> mono(kBlock), l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        runEngine(*engine, in, mono, l, r);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_EngineProcess);
+
+void BM_EngineSignal(benchmark::State& state) {
+    auto engine = engineWithEverythingOn();
+    std::vector<std::vector<double>> blocks;
+    for (int b = 0; b < 8; ++b) blocks.push_back(testSignal(kBlock, b * kBlock));
+    std::vector<double> mono(kBlock), l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocksPerRun; ++b) runEngine(*engine, blocks[b % 8], mono, l, r);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocksPerRun * kBlock);
+}
+BENCHMARK(BM_EngineSignal)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_EngineSilenceAfterBurst(benchmark::State& state) {
+    std::vector<double> burst(kBlock);
+    for (int i = 0; i < kBlock; ++i) burst[i] = (i % 40 < 20) ? 0.99 : -0.99;
+    const std::vector<double> silence(kBlock, 0.0);
+    std::vector<double> mono(kBlock), l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = engineWithEverythingOn();
+        for (int b = 0; b < 40; ++b) runEngine(*engine, burst, mono, l, r);
+        state.ResumeTiming();
+        for (int b = 0; b < kBlocksPerRun; ++b) runEngine(*engine, silence, mono, l, r);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocksPerRun * kBlock);
+}
+BENCHMARK(BM_EngineSilenceAfterBurst)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+#endif
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include "engine/chorus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/denormal.h"
+#include "engine/value_maps.h"
+
+namespace flm {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kHighPassType = 7;
+constexpr double kHighPassQ = 0.7071;
+constexpr double kGlideSeconds = 0.06;
+constexpr double kArrived = 0.001;
+constexpr double kMaxDelaySeconds = 0.03;
+// Far above any block's worth of LFO travel at sensible speeds; beyond it the
+// phase is reduced at once instead of by repeated subtraction.
+constexpr double kMaxWrapsPerBlock = 1024.0;
+
+// Routing gains g0..g4 per mode.
+constexpr double kRouting[3][5] = {
+    {1.0, 0.0, 1.0, 0.0, 0.0},
+    {1.0, 0.0, 0.0, 1.0, 0.0},
+    {0.5, 0.5, 0.0, 0.5, 0.5},
+};
+
+}  // namespace
+
+StereoChorus::StereoChorus() {
+    filterLeft_.setAllParameters(true, kHighPassType, cutoff_, kHighPassQ, 0.0);
+    filterRight_.setAllParameters(true, kHighPassType, cutoff_, kHighPassQ, 0.0);
+    write_ = 0;
+    std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
+    std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
+    phase_ = 0.0;
+    rate_ = 0.0;
+    setSampleRate(44100.0);
+    mode_ = 0;
+    on_ = false;
+    wrap_ = 2.0 * kPi;
+    offsetHalf_ = 2.0 * kPi * 180.0 / 360.0;
+    offsetQuarter_ = 2.0 * kPi * 90.0 / 360.0;
+    offsetThreeQuarters_ = 2.0 * kPi * 270.0 / 360.0;
+    delay_ = 0.001;
+    depth_ = 0.1;
+    level_ = 1.0;
+    speed_ = 0.5;
+    setAllParameters(true, 1, 1.0, 0.5, 0.5, 0.01, cutoff_);
+    // The lines are still zero from above.
+    clearRequested_.store(false, std::memory_order_relaxed);
+    gliding_ = false;
+    std::fill(current_, current_ + kGlidedCount, 0.0);
+    dryGain_ = 1.0;
+}
+
+void StereoChorus::setParameter(int index, double value) {
+    bool accepted = false;
+    switch (index) {
+        case 0:
+            if (value < 0.5 && on_) {
+                on_ = false;
+                base_.setEnabled(0.0);
+            } else if (value >= 0.5 && !on_) {
+                on_ = true;
+                clearRequested_.store(true, std::memory_order_release);
+                base_.setEnabled(1.0);
+            }
+            return;
+        case 1: {
+            const double m = std::floor(value + 0.5);
+            if ((m == 0.0 || m == 1.0 || m == 2.0) && static_cast<int>(m) != mode_) {
+                mode_ = static_cast<int>(m);
+                accepted = true;
+            }
+            break;
+        }
+        case 2:
+            // An infinite speed has no phase to wrap.
+            if (value > 0.0 && std::isfinite(value) && value != speed_) {
+                speed_ = value;
+                accepted = true;
+            }
+            break;
+        case 3:
+            if (value >= 0.0 && value <= 1.0 && value != depth_) {
+                depth_ = value;
+                accepted = true;
+            }
+            break;
+        case 4:
+            if (value >= 0.0 && value <= 1.0 && value != level_) {
+                level_ = value;
+                accepted = true;
+            }
+            break;
+        case 5:
+            if (value >= 0.0 && value <= kMaxDelaySeconds && value != delay_) {
+                delay_ = value;
+                accepted = true;
+            }
+            break;
+        case 6:
+            if (value > 0.0 && value < 0.5 * rate_ && value != cutoff_) {
+                cutoff_ = value;
+                filterLeft_.setParameter(2, value);
+                filterRight_.setParameter(2, value);
+                accepted = true;
+            }
+            break;
+        default:
+            return;
+    }
+    if (accepted) {
+        updateRouting();
+        targetsChanged_ = true;
+    }
+}
+
+void StereoChorus::setAllParameters(bool on, int mode, double speed, double depth, double level,
+                                    double delay, double cutoff) {
+    setParameter(0, on ? 1.0 : 0.0);
+    setParameter(1, static_cast<double>(mode));
+    setParameter(2, speed);
+    setParameter(3, depth);
+    setParameter(4, level);
+    setParameter(5, delay);
+    setParameter(6, cutoff);
+}
+
+void StereoChorus::setSampleRate(double fs) {
+    if (!(fs > 0.0) || fs == rate_) {
+        return;
+    }
+    rate_ = fs;
+    base_.setSampleRate(fs);
+    filterLeft_.setSampleRate(fs);
+    filterRight_.setSampleRate(fs);
+    glideCoefficient_ = 1.0 - std::pow(0.001, 1.0 / (kGlideSeconds * fs));
+    targetsChanged_ = true;
+    if (0.5 * fs <= cutoff_) {
+        setParameter(6, 0.499 * fs);
+    }
+}
+
+void StereoChorus::updateRouting() {
+    const double perSample = kPi * speed_ / rate_;
+    target_[kIncrement] = 2.0 * kPi * speed_ / rate_;
+    target_[kDepth] = (mapLinear(depth_, 1.0, 1.02) - 1.0) * 0.5 / perSample;
+    target_[kWet] = level_;
+    target_[kCentre] = delay_ * rate_;
+    for (int g = 0; g < 5; ++g) {
+        target_[kG0 + g] = kRouting[mode_][g];
+    }
+}
+
+void StereoChorus::glideStep() {
+    gliding_ = false;
+    for (int q = 0; q < kGlidedCount; ++q) {
+        const double e = denormalGuard(target_[q] - current_[q]);
+        if (std::fabs(e) <= kArrived) {
+            current_[q] = target_[q];
+        } else {
+            current_[q] = denormalGuard(current_[q] + e * glideCoefficient_);
+            gliding_ = true;
+        }
+    }
+    dryGain_ = 1.0 - current_[kWet];
+}
+
+void StereoChorus::writeAndAdvance(double inLeft, double inRight) {
+    write_ = static_cast<int>((static_cast<unsigned>(write_) + 1u) & kLineMask);
+    filterLeft_.process(&inLeft, 1);
+    lineLeft_[write_] = inLeft;
+    filterRight_.process(&inRight, 1);
+    lineRight_[write_] = inRight;
+    phase_ += current_[kIncrement];
+}
+
+double StereoChorus::tapDelay(double theta) const {
+    return (std::sin(theta) + 1.0) * current_[kDepth] + current_[kCentre];
+}
+
+double StereoChorus::readLine(const double* line, double delay) const {
+    const double whole = std::floor(delay);
+    const double f = delay - whole;
+    unsigned back = 0;
+    if (whole >= 0.0 && whole < 2147483648.0) {
+        back = static_cast<unsigned>(whole);
+    } else if (whole >= 2147483648.0 && std::isfinite(whole)) {
+        // A delay beyond the ring reads older material around it.
+        back = static_cast<unsigned>(std::fmod(whole, static_cast<double>(kLineLength)));
+    }
+    const unsigned i = (static_cast<unsigned>(write_) - back) & kLineMask;
+    return (1.0 - f) * line[i] + f * line[(i - 1u) & kLineMask];
+}
+
+void StereoChorus::fullSample(double& left, double& right) {
+    const double tapH0 = readLine(lineLeft_, tapDelay(phase_));
+    const double tapH1 = readLine(lineLeft_, tapDelay(phase_ + offsetThreeQuarters_));
+    const double tapM0 = readLine(lineRight_, tapDelay(phase_));
+    const double tapM1 = readLine(lineRight_, tapDelay(phase_ + offsetHalf_));
+    const double tapM2 = readLine(lineRight_, tapDelay(phase_ + offsetQuarter_));
+    const double wetLeft = current_[kG0] * tapH0 + current_[kG1] * tapH1;
+    const double wetRight = current_[kG2] * tapM0 + current_[kG3] * tapM1 + current_[kG4] * tapM2;
+    left = dryGain_ * left + current_[kWet] * wetLeft;
+    right = dryGain_ * right + current_[kWet] * wetRight;
+}
+
+void StereoChorus::runFull(double* left, double* right, int n, bool glide) {
+    for (int i = 0; i < n; ++i) {
+        if (glide) {
+            glideStep();
+        }
+        writeAndAdvance(left[i], right[i]);
+        fullSample(left[i], right[i]);
+    }
+}
+
+// The full formula without the taps whose gain is zero (g0 is never zero in
+// a mode); same operations in the same order, so the same results.
+template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+void StereoChorus::runSteady(double* left, double* right, int n) {
+    const double g0 = current_[kG0];
+    const double g1 = current_[kG1];
+    const double g2 = current_[kG2];
+    const double g3 = current_[kG3];
+    const double g4 = current_[kG4];
+    const double wet = current_[kWet];
+    for (int i = 0; i < n; ++i) {
+        writeAndAdvance(left[i], right[i]);
+        const double d0 = tapDelay(phase_);
+        double wetLeft = g0 * readLine(lineLeft_, d0);
+        if (kUseG1) {
+            wetLeft += g1 * readLine(lineLeft_, tapDelay(phase_ + offsetThreeQuarters_));
+        }
+        double wetRight = 0.0;
+        if (kUseG2) {
+            wetRight = g2 * readLine(lineRight_, d0);
+        }
+        if (kUseG3) {
+            const double t = g3 * readLine(lineRight_, tapDelay(phase_ + offsetHalf_));
+            wetRight = kUseG2 ? wetRight + t : t;
+        }
+        if (kUseG4) {
+            wetRight += g4 * readLine(lineRight_, tapDelay(phase_ + offsetQuarter_));
+        }
+        left[i] = dryGain_ * left[i] + wet * wetLeft;
+        right[i] = dryGain_ * right[i] + wet * wetRight;
+    }
+}
+
+void StereoChorus::process(double* left, double* right, int n) {
+    const bool active = base_.active();
+    if (clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+        std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
+        std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
+    }
+    if (!active) {
+        return;
+    }
+    base_.saveDry(left, right, n);
+    if (!gliding_ && targetsChanged_) {
+        targetsChanged_ = false;
+        gliding_ = true;
+        updateRouting();
+    }
+    if (gliding_) {
+        runFull(left, right, n, true);
+    } else {
+        const double* g = current_ + kG0;
+        const auto is = [g](int mode) { return std::equal(g, g + 5, kRouting[mode]); };
+        if (is(0)) {
+            runSteady<false, true, false, false>(left, right, n);
+        } else if (is(1)) {
+            runSteady<false, false, true, false>(left, right, n);
+        } else if (is(2)) {
+            runSteady<true, false, true, true>(left, right, n);
+        } else {
+            runFull(left, right, n, false);
+        }
+    }
+    if (!(phase_ < kMaxWrapsPerBlock * wrap_)) {
+        phase_ = std::isfinite(phase_) ? std::fmod(phase_, wrap_) : 0.0;
+    }
+    while (phase_ >= wrap_) {
+        phase_ -= wrap_;
+    }
+    base_.crossfade(left, right, n);
+}
+
+}  // namespace flm

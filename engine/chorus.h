@@ -1,0 +1,90 @@
+// Stereo chorus: high-passed input into two delay lines read by up to five
+// taps swept by one sine LFO, mixed with the unfiltered input by the level.
+#pragma once
+
+#include <atomic>
+
+#include "engine/biquad.h"
+#include "engine/module_base.h"
+
+namespace flm {
+
+class StereoChorus {
+  public:
+    // On, mode 1, 1 Hz, depth 0.5, level 0.5, 10 ms, 250 Hz; every glided
+    // value starts at 0, so the wet path glides up from silence.
+    StereoChorus();
+
+    // 0 on (>= 0.5), 1 mode 0..2, 2 speed Hz > 0, 3 depth 0..1, 4 level 0..1,
+    // 5 centre delay 0..0.03 s, 6 high-pass cut-off 0 < f < fs/2. Repeats and
+    // values out of range are ignored.
+    void setParameter(int index, double value);
+    // setParameter for indices 0 to 6 in order.
+    void setAllParameters(bool on, int mode, double speed, double depth, double level, double delay,
+                          double cutoff);
+    // Ignored unless fs > 0 and new; keeps the cut-off below fs/2.
+    void setSampleRate(double fs);
+    // Processes n samples of both channels in place.
+    void process(double* left, double* right, int n);
+
+  private:
+    friend struct StereoChorusTestAccess;
+
+    static constexpr int kLineLength = 32768;
+    static constexpr unsigned kLineMask = kLineLength - 1;
+
+    // The glided quantities, in the order they glide.
+    enum Glided { kDepth, kIncrement, kWet, kG0, kG1, kG2, kG3, kG4, kCentre, kGlidedCount };
+
+    // Recomputes the targets from the parameters and the rate.
+    void updateRouting();
+    // Moves every current value one step towards its target.
+    void glideStep();
+    // Writes one filtered sample of each channel and advances the LFO.
+    void writeAndAdvance(double inLeft, double inRight);
+    // Tap delay in samples at LFO phase theta.
+    double tapDelay(double theta) const;
+    // Line value at a delay, interpolated between its two neighbouring samples.
+    double readLine(const double* line, double delay) const;
+    // Both channels of one sample by the full routing formula.
+    void fullSample(double& left, double& right);
+
+    template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+    void runSteady(double* left, double* right, int n);
+    void runFull(double* left, double* right, int n, bool glide);
+
+    ModuleBase base_;
+    Biquad filterLeft_;
+    Biquad filterRight_;
+    double lineLeft_[kLineLength];
+    double lineRight_[kLineLength];
+    int write_ = 0;
+
+    double phase_ = 0.0;
+    double wrap_;
+    double offsetHalf_;
+    double offsetQuarter_;
+    double offsetThreeQuarters_;
+
+    double rate_ = 0.0;
+    double glideCoefficient_ = 0.0;
+    double target_[kGlidedCount] = {};
+    double current_[kGlidedCount] = {};
+    double dryGain_ = 1.0;
+    bool targetsChanged_ = false;
+    bool gliding_ = false;
+
+    bool on_ = false;
+    int mode_ = 0;
+    double speed_ = 0.5;
+    double depth_ = 0.1;
+    double level_ = 1.0;
+    double delay_ = 0.001;
+    // Held until the owner's first set-all; the filters are built at this value.
+    double cutoff_ = 250.0;
+
+    // Zeroing the lines is left to the next block, so it never overlaps one.
+    std::atomic<bool> clearRequested_{false};
+};
+
+}  // namespace flm

@@ -1,0 +1,168 @@
+#include "engine/noise.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace flm {
+
+namespace {
+
+std::uint32_t rotl(std::uint32_t w, int r) {
+    return (w << r) | (w >> (32 - r));
+}
+
+// Layout test of the constructor: 1.0 is 0x3FF00000 in the high word and 0
+// in the low word; mode 0 when the high word is the second one in memory.
+std::int32_t detectMode() {
+    const double one = 1.0;
+    std::uint32_t words[2];
+    static_assert(sizeof(words) == sizeof(one), "double must be 64 bits");
+    std::memcpy(words, &one, sizeof(words));
+    return (words[0] == 0 && words[1] == 0x3FF00000u) ? 0 : 1;
+}
+
+// The message goes out once per process, however many generators trip.
+std::atomic<bool> cycleReported{false};
+
+}  // namespace
+
+RanrotGenerator::RanrotGenerator(std::uint32_t seed) {
+    reset(seed);
+    resultLow_ = 0;
+    resultHigh_ = 0x3FF00000u;
+    thirdWord_ = 0;
+    mode_ = detectMode();
+}
+
+void RanrotGenerator::reset(std::uint32_t seed) {
+    seed_ = seed;
+    for (Entry& e : ring_) {
+        seed = seed * 2891336453u + 1u;
+        e.first = seed;
+        seed = seed * 2891336453u + 1u;
+        e.second = seed;
+    }
+    resultLow_ = 0;
+    resultHigh_ = 0x3FF00000u;
+    for (int i = 0; i < kRingSize; ++i) {
+        savedRing_[i] = ring_[i];
+        savedRing_[i + kRingSize] = ring_[i];
+    }
+    thirdWord_ = 0;
+    p1_ = 0;
+    p2_ = 10;
+    seeding_ = true;
+    for (int i = 0; i < 31; ++i) {
+        nextBits();
+    }
+    seeding_ = false;
+}
+
+bool RanrotGenerator::backAtSeededState() const {
+    if (ring_[p1_].first != savedRing_[0].first) {
+        return false;
+    }
+    const Entry* saved = savedRing_ + (kRingSize - p1_);
+    for (int j = 0; j < kRingSize; ++j) {
+        if (ring_[j].first != saved[j].first || ring_[j].second != saved[j].second) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RanrotGenerator::recoverFromCycle() {
+    if (!cycleReported.exchange(true)) {
+        const bool inStep = ((p2_ - p1_ + kRingSize) % kRingSize) == 10;
+        std::fputs(inStep ? "Random number generator returned to initial state"
+                          : "Random number generator not initialized",
+                   stderr);
+        std::fputc('\n', stderr);
+    }
+    // A new seed leaves the cycle instead of repeating it.
+    reset(seed_ + 1u);
+}
+
+std::uint32_t RanrotGenerator::nextBits() {
+    const std::uint32_t y = rotl(ring_[p1_].first, 19) + ring_[p2_].first;
+    const std::uint32_t z = rotl(ring_[p1_].second, 27) + ring_[p2_].second;
+    ring_[p1_].first = z;
+    ring_[p1_].second = y;
+    if (--p1_ < 0) {
+        p1_ = kRingSize - 1;
+    }
+    if (--p2_ < 0) {
+        p2_ = kRingSize - 1;
+    }
+    if (!seeding_ && backAtSeededState()) {
+        recoverFromCycle();
+    }
+    resultLow_ = z;
+    resultHigh_ = y;
+    return z;
+}
+
+double RanrotGenerator::nextUnit() {
+    const std::uint32_t z = nextBits();
+    resultHigh_ = (z & 0xFFFFFu) | 0x3FF00000u;
+    if (mode_ != 0) {
+        // Same value without relying on the memory layout; exact in 52 bits.
+        return std::ldexp(static_cast<double>(z & 0xFFFFFu) * 4294967296.0 + static_cast<double>(z),
+                          -52);
+    }
+    const std::uint32_t words[2] = {resultLow_, resultHigh_};
+    double value;
+    std::memcpy(&value, words, sizeof(value));
+    return value - 1.0;
+}
+
+NoiseSource::NoiseSource() : generator_(new RanrotGenerator(1u)) {
+    rate_ = 0.0;
+    setSampleRate(44100.0);
+    amplitude_ = 0.0;
+    setParameter(0, 1.0);
+    setParameter(1, 1.0);
+}
+
+NoiseSource::~NoiseSource() = default;
+
+void NoiseSource::setParameter(int index, double x) {
+    switch (index) {
+        case 0:
+            switch_.setEnabled(x);
+            break;
+        case 1:
+            amplitude_ = x;
+            break;
+        case 3:
+            amplitude_ = std::pow(10.0, x * 0.05);
+            break;
+        default:
+            break;
+    }
+}
+
+void NoiseSource::setSampleRate(double fs) {
+    if (!(fs > 0.0) || fs == rate_) {
+        return;
+    }
+    rate_ = fs;
+    switch_.setSampleRate(fs);
+}
+
+void NoiseSource::process(double* buf, int n) {
+    if (!switch_.active()) {
+        return;
+    }
+    switch_.saveDry(buf, n);
+    const double span = 2.0 * amplitude_;
+    for (int i = 0; i < n; ++i) {
+        const double r = generator_->nextUnit();
+        buf[i] = buf[i] + (r - 0.5) * span;
+    }
+    switch_.crossfade(buf, n);
+}
+
+}  // namespace flm

@@ -1,0 +1,83 @@
+// White noise for the engine input and the RANROT-W generator behind it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/module_base.h"
+
+namespace flm {
+
+// RANROT type W: two 32-bit lanes in a ring of 17 entries, rotations 19 and
+// 27, with a self-test that notices a ring back in its seeded state.
+class RanrotGenerator {
+  public:
+    // Seeds the ring and discards the first 31 steps.
+    explicit RanrotGenerator(std::uint32_t seed);
+
+    // Seeds the ring from seed; the same seed always gives the same sequence.
+    void reset(std::uint32_t seed);
+    // One step of the generator.
+    std::uint32_t nextBits();
+    // One step, as a double uniformly distributed in [0, 1).
+    double nextUnit();
+
+  private:
+    friend struct RanrotGeneratorTestAccess;
+
+    static constexpr int kRingSize = 17;
+
+    struct Entry {
+        std::uint32_t first;
+        std::uint32_t second;
+    };
+
+    // True when the ring equals the seeded ring, read from the saved copy at
+    // the offset the current index implies.
+    bool backAtSeededState() const;
+    // Leaves a ring that has come full circle: the cycle would only repeat.
+    void recoverFromCycle();
+
+    std::int32_t p1_ = 0;
+    std::int32_t p2_ = 10;
+    // The last generated bits as the low and high word of a double; nextUnit
+    // builds its value from them.
+    std::uint32_t resultLow_ = 0;
+    std::uint32_t resultHigh_ = 0;
+    std::uint32_t thirdWord_ = 0;
+    Entry ring_[kRingSize];
+    Entry savedRing_[2 * kRingSize];
+    // 0 when a double is IEEE with its high word second in memory: nextUnit
+    // then copies the two words into a double; otherwise it builds the value
+    // by arithmetic.
+    std::int32_t mode_ = 0;
+    std::uint32_t seed_ = 0;
+    bool seeding_ = false;
+};
+
+// Uniform white noise added in place, with a click-free on/off switch.
+class NoiseSource {
+  public:
+    // On, amplitude 1.0, fade timed for 44100 Hz, generator seeded with 1.
+    NoiseSource();
+    ~NoiseSource();
+    NoiseSource(const NoiseSource&) = delete;
+    NoiseSource& operator=(const NoiseSource&) = delete;
+
+    // 0: on at x >= 0.5; 1: linear amplitude; 3: amplitude in dB. Others ignored.
+    void setParameter(int index, double x);
+    // Sets the fade timing; ignored unless fs > 0 and new.
+    void setSampleRate(double fs);
+    // Adds noise uniform in [-amplitude, +amplitude) to buf.
+    void process(double* buf, int n);
+
+  private:
+    friend struct NoiseSourceTestAccess;
+
+    double amplitude_ = 0.0;
+    double rate_ = 0.0;
+    ModuleBase switch_;
+    std::unique_ptr<RanrotGenerator> generator_;
+};
+
+}  // namespace flm

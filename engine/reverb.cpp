@@ -1,0 +1,293 @@
+#include "engine/reverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/denormal.h"
+#include "engine/primes.h"
+
+namespace flm {
+
+namespace {
+
+// Delay lengths in samples at 44100 Hz; the left bank first, then the right.
+constexpr int kCombLengths[16] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617,
+                                  1129, 1213, 1301, 1381, 1447, 1511, 1579, 1637};
+// Allpasses in series order, left chain then right chain.
+constexpr int kAllpassLengths[8] = {556, 441, 341, 225, 577, 463, 367, 251};
+
+constexpr double kReferenceRate = 44100.0;
+constexpr double kDampingScale = 0.4;
+constexpr double kAllpassGain = 0.5;
+
+int scaledPrimeLength(double rate, int length) {
+    return nearestPrime(rate * length / kReferenceRate);
+}
+
+}  // namespace
+
+DelayLine::DelayLine() : buffer_(new double[1]()) {}
+
+void DelayLine::setLength(int n) {
+    // A line needs at least one slot to read and overwrite.
+    n = std::max(n, 1);
+    buffer_.reset();
+    buffer_.reset(new double[n]());
+    length_ = n;
+    position_ = 0;
+}
+
+void DelayLine::clear() {
+    std::fill(buffer_.get(), buffer_.get() + length_, 0.0);
+    position_ = 0;
+    lowpass_ = 0.0;
+    lastOutput_ = 0.0;
+}
+
+void ReverbComb::init(double feedback, double damping, int length) {
+    g_ = feedback;
+    setDamping(damping);
+    setLength(length);
+}
+
+void ReverbComb::setFeedback(double g) {
+    g_ = g;
+}
+
+void ReverbComb::setDamping(double d) {
+    d_ = d;
+    oneMinusD_ = 1.0 - d;
+}
+
+double ReverbComb::process(double x) {
+    const double out = buffer_[position_];
+    lowpass_ = denormalGuard(oneMinusD_ * out + d_ * lowpass_);
+    buffer_[position_] = lowpass_ * g_ + x;
+    if (++position_ >= length_) {
+        position_ = 0;
+    }
+    lastOutput_ = out;
+    return out;
+}
+
+void ReverbAllpass::init(double g, int length) {
+    g_ = g;
+    setLength(length);
+}
+
+double ReverbAllpass::process(double x) {
+    const double b = buffer_[position_];
+    buffer_[position_] = denormalGuard(b * g_ + x);
+    if (++position_ >= length_) {
+        position_ = 0;
+    }
+    const double out = b - x;
+    lastOutput_ = out;
+    return out;
+}
+
+ReverbNetwork::ReverbNetwork() {
+    for (int i = 0; i < 2 * kCombsPerBank; ++i) {
+        combs_[i].init(decay_, damping_, kCombLengths[i]);
+    }
+    for (int i = 0; i < 2 * kAllpassesPerBank; ++i) {
+        allpasses_[i].init(kAllpassGain, kAllpassLengths[i]);
+    }
+}
+
+ReverbNetwork::~ReverbNetwork() = default;
+
+void ReverbNetwork::setWet(double x) {
+    wet_ = x;
+    dry_ = 1.0 - x;
+}
+
+void ReverbNetwork::setWidth(double x) {
+    direct_ = 0.5 * x + 0.5;
+    cross_ = 1.0 - direct_;
+}
+
+void ReverbNetwork::setDecay(double x) {
+    decay_ = x;
+    for (ReverbComb& c : combs_) {
+        c.setFeedback(x);
+    }
+}
+
+void ReverbNetwork::setDamping(double x) {
+    damping_ = kDampingScale * x;
+    for (ReverbComb& c : combs_) {
+        c.setDamping(damping_);
+    }
+}
+
+void ReverbNetwork::setSampleRate(double rate) {
+    if (!(rate > 0.0) || rate == rate_) {
+        return;
+    }
+    rate_ = rate;
+    for (int i = 0; i < 2 * kCombsPerBank; ++i) {
+        combs_[i].init(0.0, 0.0, scaledPrimeLength(rate, kCombLengths[i]));
+        // damping_ is stored already scaled, so the comb takes it as it is.
+        combs_[i].setFeedback(decay_);
+        combs_[i].setDamping(damping_);
+    }
+    for (int i = 0; i < 2 * kAllpassesPerBank; ++i) {
+        allpasses_[i].init(kAllpassGain, scaledPrimeLength(rate, kAllpassLengths[i]));
+    }
+}
+
+void ReverbNetwork::clear() {
+    for (ReverbComb& c : combs_) {
+        c.clear();
+    }
+    for (ReverbAllpass& a : allpasses_) {
+        a.clear();
+    }
+}
+
+void ReverbNetwork::processSample(double& left, double& right) {
+    const double m = (left + right) * 0.5;
+    double sumLeft = 0.0;
+    double sumRight = 0.0;
+    for (int i = 0; i < kCombsPerBank; ++i) {
+        sumLeft += combs_[i].process(m);
+    }
+    for (int i = kCombsPerBank; i < 2 * kCombsPerBank; ++i) {
+        sumRight += combs_[i].process(m);
+    }
+    for (int i = 0; i < kAllpassesPerBank; ++i) {
+        sumLeft = allpasses_[i].process(sumLeft);
+    }
+    for (int i = kAllpassesPerBank; i < 2 * kAllpassesPerBank; ++i) {
+        sumRight = allpasses_[i].process(sumRight);
+    }
+    const double inLeft = left;
+    const double inRight = right;
+    left = wet_ * (direct_ * sumLeft + cross_ * sumRight) + dry_ * inLeft;
+    right = wet_ * (direct_ * sumRight + cross_ * sumLeft) + dry_ * inRight;
+}
+
+void ReverbNetwork::process(double* left, double* right, int count) {
+    for (int i = 0; i < count; ++i) {
+        processSample(left[i], right[i]);
+    }
+}
+
+ReverbUnit::ReverbUnit() {
+    rate_ = 0.0;
+    gliding_ = 0;
+    applySampleRate(kReferenceRate);
+    network_.setWet(1.0);
+    network_.setWidth(1.0);
+    network_.setDecay(0.79);
+    network_.setDamping(0.93);
+    level_ = -1.0;
+    on_ = 0;
+    setAllParameters(1, 0.0);
+    targetGain_ = 1.0;
+    levelGain_ = 0.0;
+    applyRequests();
+}
+
+ReverbUnit::~ReverbUnit() = default;
+
+void ReverbUnit::setParameter(int index, double value) {
+    if (index == 0) {
+        if (value < 0.5 && on_) {
+            on_ = 0;
+            pending_ = 1;
+            base_.setEnabled(0.0);
+        } else if (value >= 0.5 && !on_) {
+            // The clear must come before the switch is seen by the next block.
+            clearRequested_.store(true, std::memory_order_release);
+            on_ = 1;
+            pending_ = 1;
+            base_.setEnabled(1.0);
+        }
+    } else if (index == 1) {
+        if (value != level_) {
+            level_ = value;
+            targetGain_ = std::pow(10.0, value * 0.05);
+            pending_ = 1;
+        }
+    }
+}
+
+void ReverbUnit::setAllParameters(unsigned char on, double level) {
+    setParameter(0, static_cast<double>(on));
+    setParameter(1, level);
+}
+
+void ReverbUnit::setDecay(double value) {
+    network_.setDecay(value);
+}
+
+void ReverbUnit::setDamping(double value) {
+    network_.setDamping(value);
+}
+
+void ReverbUnit::setSampleRate(double rate) {
+    // A bad rate must not cancel a good one that is still waiting.
+    if (!(rate > 0.0)) {
+        return;
+    }
+    requestedRate_.store(rate, std::memory_order_relaxed);
+    rateRequested_.store(true, std::memory_order_release);
+}
+
+void ReverbUnit::applySampleRate(double rate) {
+    if (!(rate > 0.0) || rate == rate_) {
+        return;
+    }
+    rate_ = rate;
+    network_.setSampleRate(rate);
+    base_.setSampleRate(rate);
+    levelCoefficient_ = 1.0 - std::pow(0.001, 1.0 / (0.03 * rate));
+    pending_ = 1;
+}
+
+void ReverbUnit::applyRequests() {
+    if (rateRequested_.exchange(false, std::memory_order_acq_rel)) {
+        applySampleRate(requestedRate_.load(std::memory_order_relaxed));
+    }
+    if (clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+        network_.clear();
+    }
+}
+
+void ReverbUnit::process(double* left, double* right, int count) {
+    const bool active = base_.active();
+    applyRequests();
+    if (!active) {
+        return;
+    }
+    base_.saveDry(left, right, count);
+    if (!gliding_ && pending_) {
+        pending_ = 0;
+        gliding_ = 1;
+        targetGain_ = std::pow(10.0, level_ * 0.05);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (gliding_) {
+            gliding_ = 0;
+            const double c = denormalGuard(targetGain_ - levelGain_);
+            if (std::fabs(c) <= 0.001) {
+                levelGain_ = targetGain_;
+            } else {
+                levelGain_ = denormalGuard(levelGain_ + c * levelCoefficient_);
+                gliding_ = 1;
+            }
+        }
+        const double inLeft = left[i];
+        const double inRight = right[i];
+        double wetLeft = inLeft;
+        double wetRight = inRight;
+        network_.processSample(wetLeft, wetRight);
+        left[i] = inLeft + levelGain_ * wetLeft;
+        right[i] = inRight + levelGain_ * wetRight;
+    }
+    base_.crossfade(left, right, count);
+}
+
+}  // namespace flm

@@ -1,0 +1,146 @@
+// Schroeder-Moorer reverb: 16 lowpass-feedback combs and 8 allpasses in two
+// banks, one per output channel, added to the dry signal at a gliding level.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "engine/module_base.h"
+
+namespace flm {
+
+// The ring buffer and states that combs and allpasses share.
+class DelayLine {
+  public:
+    // One zeroed sample, g = 0, d = 0.
+    DelayLine();
+
+    // Reallocates n zeroed samples and restarts at position 0.
+    void setLength(int n);
+    // Zeroes the samples, the position and both states.
+    void clear();
+
+  protected:
+    friend struct ReverbTestAccess;
+
+    std::unique_ptr<double[]> buffer_;
+    int length_ = 1;
+    // The slot the next sample reads and then overwrites.
+    int position_ = 0;
+    double g_ = 0.0;
+    double d_ = 0.0;
+    double oneMinusD_ = 1.0;
+    double lowpass_ = 0.0;
+    double lastOutput_ = 0.0;
+};
+
+// Feedback comb with a one-pole lowpass in its loop.
+class ReverbComb : public DelayLine {
+  public:
+    // Sets feedback and damping, then reallocates the line.
+    void init(double feedback, double damping, int length);
+    void setFeedback(double g);
+    void setDamping(double d);
+    // One sample through the comb; returns the delayed output.
+    double process(double x);
+};
+
+// Schroeder allpass; a new input passes straight through with gain -1.
+class ReverbAllpass : public DelayLine {
+  public:
+    // Sets the gain, then reallocates the line.
+    void init(double g, int length);
+    // One sample through the allpass.
+    double process(double x);
+};
+
+// Two banks of eight combs into four allpasses in series, mixed to stereo.
+class ReverbNetwork {
+  public:
+    // Table lengths at 44100 Hz, feedback 0.5, damping 0.2, fully wet, full width.
+    ReverbNetwork();
+    ~ReverbNetwork();
+
+    // wet = x, dry = 1 - x.
+    void setWet(double x);
+    // 1 keeps the banks apart, 0 sums them to mono.
+    void setWidth(double x);
+    // Feedback of every comb.
+    void setDecay(double x);
+    // Every comb's damping becomes 0.4 x.
+    void setDamping(double x);
+    // Rescales every delay to the nearest prime for the rate; reallocates.
+    void setSampleRate(double rate);
+    // Silences every delay line.
+    void clear();
+    // Processes count samples in place.
+    void process(double* left, double* right, int count);
+
+  private:
+    friend class ReverbUnit;
+    friend struct ReverbTestAccess;
+
+    static constexpr int kCombsPerBank = 8;
+    static constexpr int kAllpassesPerBank = 4;
+
+    void processSample(double& left, double& right);
+
+    double rate_ = 44100.0;
+    double wet_ = 1.0;
+    double dry_ = 0.0;
+    double direct_ = 1.0;
+    double cross_ = 0.0;
+    double decay_ = 0.5;
+    double damping_ = 0.2;
+    ReverbComb combs_[2 * kCombsPerBank];
+    ReverbAllpass allpasses_[2 * kAllpassesPerBank];
+};
+
+// The engine's reverb: dry + level x network, switched with a 20 ms fade.
+// Clearing on switch-on and reallocating on a rate change are requested by
+// the setters and carried out at the start of the next block, so they never
+// run while a block is being processed.
+class ReverbUnit {
+  public:
+    // Switched on at 0 dB, level gain gliding up from 0.
+    ReverbUnit();
+    ~ReverbUnit();
+
+    // 0: on at 0.5 and above; 1: level in dB. Other indices are ignored.
+    void setParameter(int index, double value);
+    // setParameter(0, on), then setParameter(1, level).
+    void setAllParameters(unsigned char on, double level);
+    // Comb feedback, passed to the network.
+    void setDecay(double value);
+    // Comb damping, passed to the network.
+    void setDamping(double value);
+    // Rate for the delays, the fade and the level glide; applied at the next block.
+    void setSampleRate(double rate);
+    // Processes one block in place.
+    void process(double* left, double* right, int count);
+
+  private:
+    friend struct ReverbTestAccess;
+
+    // Carries out what the setters asked for between blocks.
+    void applyRequests();
+    void applySampleRate(double rate);
+
+    unsigned char on_ = 0;
+    double level_ = -1.0;
+    ReverbNetwork network_;
+    ModuleBase base_;
+    double levelCoefficient_ = 0.0;
+    double rate_ = 0.0;
+    double levelGain_ = 0.0;
+    double targetGain_ = 1.0;
+    unsigned char gliding_ = 0;
+    unsigned char pending_ = 0;
+
+    std::atomic<bool> clearRequested_{false};
+    std::atomic<bool> rateRequested_{false};
+    std::atomic<double> requestedRate_{0.0};
+    static_assert(std::atomic<double>::is_always_lock_free, "the audio path takes no locks");
+};
+
+}  // namespace flm

@@ -1,0 +1,183 @@
+#include "engine/noise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace flm {
+
+struct RanrotGeneratorTestAccess {
+    static std::uint32_t seededWord(const RanrotGenerator& g, int entry, int word) {
+        return word == 0 ? g.savedRing_[entry].first : g.savedRing_[entry].second;
+    }
+    static void setMode(RanrotGenerator& g, int mode) { g.mode_ = mode; }
+
+    // Puts the ring one step before its seeded state (rotated to where the
+    // indices will stand), so the next step returns it there.
+    static void forceOneStepBeforeSeededState(RanrotGenerator& g) {
+        const int n = RanrotGenerator::kRingSize;
+        g.p1_ = 0;
+        g.p2_ = 10;
+        // After the step p1 is 16, so entry j must equal saved entry 1 + j.
+        for (int j = 1; j < n; ++j) g.ring_[j] = g.savedRing_[1 + j];
+        const RanrotGenerator::Entry target = g.savedRing_[1];
+        const RanrotGenerator::Entry tap = g.ring_[10];
+        g.ring_[0].first = rotr(target.second - tap.first, 19);
+        g.ring_[0].second = rotr(target.first - tap.second, 27);
+    }
+
+  private:
+    static std::uint32_t rotr(std::uint32_t w, int r) { return (w >> r) | (w << (32 - r)); }
+};
+
+struct NoiseSourceTestAccess {
+    static double amplitude(const NoiseSource& s) { return s.amplitude_; }
+};
+
+namespace {
+
+TEST(RanrotGenerator, Seed12345SeededRing) {
+    RanrotGenerator g(12345u);
+    EXPECT_EQ(RanrotGeneratorTestAccess::seededWord(g, 0, 0), 2370282526u);
+    EXPECT_EQ(RanrotGeneratorTestAccess::seededWord(g, 0, 1), 160366231u);
+    EXPECT_EQ(RanrotGeneratorTestAccess::seededWord(g, 1, 0), 253441524u);
+    EXPECT_EQ(RanrotGeneratorTestAccess::seededWord(g, 1, 1), 1414433221u);
+    // The saved copy holds the seeded ring twice in a row.
+    for (int j = 0; j < 17; ++j) {
+        EXPECT_EQ(RanrotGeneratorTestAccess::seededWord(g, j, 0),
+                  RanrotGeneratorTestAccess::seededWord(g, j + 17, 0));
+    }
+}
+
+TEST(RanrotGenerator, Seed12345FirstBits) {
+    RanrotGenerator g(12345u);
+    EXPECT_EQ(g.nextBits(), 1800098205u);
+    EXPECT_EQ(g.nextBits(), 1358481600u);
+    EXPECT_EQ(g.nextBits(), 3228138031u);
+}
+
+TEST(RanrotGenerator, FreshSeed12345FirstUnits) {
+    RanrotGenerator g(12345u);
+    EXPECT_EQ(g.nextUnit(), 0.7074255171947705);
+    EXPECT_EQ(g.nextUnit(), 0.5490115321122602);
+    EXPECT_EQ(g.nextUnit(), 0.5923306957335048);
+}
+
+TEST(RanrotGenerator, ResetRepeatsTheSequence) {
+    RanrotGenerator a(77u);
+    std::vector<std::uint32_t> first;
+    for (int i = 0; i < 100; ++i) first.push_back(a.nextBits());
+    a.reset(77u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.nextBits(), first[i]) << i;
+}
+
+TEST(RanrotGenerator, UnitIsBuiltFromTheLowBitsTwice) {
+    RanrotGenerator bits(9u);
+    RanrotGenerator units(9u);
+    for (int i = 0; i < 10000; ++i) {
+        const std::uint32_t z = bits.nextBits();
+        const double expected =
+            (static_cast<double>(z & 0xFFFFFu) * 4294967296.0 + static_cast<double>(z)) *
+            std::ldexp(1.0, -52);
+        const double u = units.nextUnit();
+        ASSERT_EQ(u, expected) << i;
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);
+    }
+}
+
+TEST(RanrotGenerator, ArithmeticAssemblyMatchesTheLayoutCopy) {
+    RanrotGenerator layout(4242u);
+    RanrotGenerator arithmetic(4242u);
+    RanrotGeneratorTestAccess::setMode(arithmetic, 1);
+    for (int i = 0; i < 10000; ++i) ASSERT_EQ(layout.nextUnit(), arithmetic.nextUnit()) << i;
+}
+
+TEST(RanrotGenerator, ReturnToSeededStateReseedsAndReportsOnce) {
+    RanrotGenerator g(12345u);
+    RanrotGeneratorTestAccess::forceOneStepBeforeSeededState(g);
+    testing::internal::CaptureStderr();
+    g.nextBits();
+    const std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, "Random number generator returned to initial state\n");
+
+    // Carries on as a generator seeded afresh, away from the finished cycle.
+    RanrotGenerator fresh(12346u);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(g.nextBits(), fresh.nextBits()) << i;
+
+    RanrotGeneratorTestAccess::forceOneStepBeforeSeededState(g);
+    testing::internal::CaptureStderr();
+    g.nextBits();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    RanrotGenerator again(12347u);
+    EXPECT_EQ(g.nextBits(), again.nextBits());
+}
+
+TEST(NoiseSource, EngineLevelNoiseStaysInsideItsAmplitude) {
+    NoiseSource s;
+    s.setParameter(3, -150.0);
+    std::vector<double> buf(44100, 0.0);
+    s.process(buf.data(), static_cast<int>(buf.size()));
+    double peak = 0.0;
+    for (double v : buf) {
+        ASSERT_GE(v, -3.1623e-8);
+        ASSERT_LT(v, 3.1623e-8);
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 3.1e-8);
+}
+
+TEST(NoiseSource, AddsScaledGeneratorSequence) {
+    NoiseSource s;
+    s.setParameter(1, 0.25);
+    RanrotGenerator reference(1u);
+    std::vector<double> buf(256);
+    for (int i = 0; i < 256; ++i) buf[i] = 0.01 * i;
+    const std::vector<double> in = buf;
+    s.process(buf.data(), 256);
+    for (int i = 0; i < 256; ++i) {
+        const double r = reference.nextUnit();
+        ASSERT_EQ(buf[i], in[i] + (r - 0.5) * 0.5) << i;
+    }
+}
+
+TEST(NoiseSource, ParameterIndices) {
+    struct Case {
+        int index;
+        double x;
+        double amplitude;
+    };
+    const Case cases[] = {{3, 0.0, 1.0},   {1, 0.25, 0.25}, {2, 5.0, 1.0},
+                          {3, -20.0, 0.1}, {7, 3.0, 1.0},   {1, -2.0, -2.0}};
+    for (const Case& c : cases) {
+        NoiseSource s;
+        s.setParameter(c.index, c.x);
+        EXPECT_NEAR(NoiseSourceTestAccess::amplitude(s), c.amplitude, 1e-15)
+            << c.index << " " << c.x;
+    }
+}
+
+TEST(NoiseSource, SwitchingOffFadesOutOver882Samples) {
+    NoiseSource s;
+    s.setParameter(0, 0.0);
+    std::vector<double> buf(2000, 0.0);
+    s.process(buf.data(), static_cast<int>(buf.size()));
+    int last = -1;
+    for (int i = 0; i < 2000; ++i) {
+        if (buf[i] != 0.0)
+            last = i;
+    }
+    EXPECT_GE(last, 870);
+    EXPECT_LE(last, 882);
+
+    std::vector<double> later(64);
+    for (int i = 0; i < 64; ++i) later[i] = std::sin(0.1 * i);
+    const std::vector<double> in = later;
+    s.process(later.data(), 64);
+    EXPECT_EQ(later, in);
+}
+
+}  // namespace
+}  // namespace flm

@@ -1,0 +1,345 @@
+#include "engine/reverb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/primes.h"
+
+namespace flm {
+
+struct ReverbTestAccess {
+    static const ReverbNetwork& network(const ReverbUnit& u) { return u.network_; }
+    static std::vector<int> combLengths(const ReverbNetwork& n) {
+        std::vector<int> out;
+        for (const ReverbComb& c : n.combs_) out.push_back(c.length_);
+        return out;
+    }
+    static std::vector<int> allpassLengths(const ReverbNetwork& n) {
+        std::vector<int> out;
+        for (const ReverbAllpass& a : n.allpasses_) out.push_back(a.length_);
+        return out;
+    }
+    static std::vector<double> combDampings(const ReverbNetwork& n) {
+        std::vector<double> out;
+        for (const ReverbComb& c : n.combs_) {
+            out.push_back(c.d_);
+            EXPECT_EQ(c.oneMinusD_, 1.0 - c.d_);
+        }
+        return out;
+    }
+    static std::vector<double> combFeedbacks(const ReverbNetwork& n) {
+        std::vector<double> out;
+        for (const ReverbComb& c : n.combs_) out.push_back(c.g_);
+        return out;
+    }
+    static double levelGain(const ReverbUnit& u) { return u.levelGain_; }
+    static double levelCoefficient(const ReverbUnit& u) { return u.levelCoefficient_; }
+    static bool baseActive(const ReverbUnit& u) { return u.base_.active(); }
+    static double networkEnergy(const ReverbUnit& u) {
+        double e = 0.0;
+        const auto add = [&e](const DelayLine& d) {
+            for (int i = 0; i < d.length_; ++i) e += d.buffer_[i] * d.buffer_[i];
+        };
+        for (const ReverbComb& c : u.network_.combs_) add(c);
+        for (const ReverbAllpass& a : u.network_.allpasses_) add(a);
+        return e;
+    }
+};
+
+namespace {
+
+using Access = ReverbTestAccess;
+
+const std::vector<int> kTableCombs = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617,
+                                      1129, 1213, 1301, 1381, 1447, 1511, 1579, 1637};
+const std::vector<int> kTableAllpasses = {556, 441, 341, 225, 577, 463, 367, 251};
+
+// Applies whatever the setters requested, without touching any sample.
+void runEmptyBlock(ReverbUnit& u) {
+    double l = 0.0;
+    double r = 0.0;
+    u.process(&l, &r, 0);
+}
+
+TEST(Primes, TableIsTheFirstTenThousandPrimes) {
+    EXPECT_EQ(kFirstPrimes[0], 2);
+    EXPECT_EQ(kFirstPrimes[1], 3);
+    EXPECT_EQ(kFirstPrimes[24], 97);
+    EXPECT_EQ(kFirstPrimes[999], 7919);
+    EXPECT_EQ(kFirstPrimes[kPrimeCount - 1], 104729);
+    // Independent trial division over a stretch of the table.
+    for (int i = 0; i < kPrimeCount; i += 97) {
+        const int p = kFirstPrimes[i];
+        for (int d = 2; d * d <= p; ++d) ASSERT_NE(p % d, 0) << p;
+        if (i > 0) {
+            for (int q = kFirstPrimes[i - 1] + 1; q < p; ++q) {
+                bool composite = false;
+                for (int d = 2; d * d <= q && !composite; ++d) composite = q % d == 0;
+                ASSERT_TRUE(composite) << "missing prime " << q;
+            }
+        }
+    }
+}
+
+TEST(Primes, NearestPrime) {
+    struct Case {
+        double x;
+        int prime;
+    };
+    const Case cases[] = {{4.0, 3},           {9.0, 7},       {1.0, 2},  {0.3, 2},
+                          {200000.0, 104729}, {1117.2, 1117}, {-5.0, 2}, {NAN, 2}};
+    for (const Case& c : cases) EXPECT_EQ(nearestPrime(c.x), c.prime) << c.x;
+    EXPECT_EQ(nearestPrimeIndex(200000.0), kPrimeCount - 1);
+    EXPECT_EQ(nearestPrimeIndex(4.0), 1);
+}
+
+std::vector<double> impulseThrough(ReverbComb& c, int n) {
+    std::vector<double> out(n);
+    for (int i = 0; i < n; ++i) out[i] = c.process(i == 0 ? 1.0 : 0.0);
+    return out;
+}
+
+TEST(ReverbComb, EchoesThroughItsDampedFeedback) {
+    ReverbComb c;
+    c.init(0.8, 0.25, 7);
+    const std::vector<double> out = impulseThrough(c, 15);
+    for (int i = 0; i < 15; ++i) {
+        if (i != 7 && i != 14) {
+            EXPECT_EQ(out[i], 0.0) << i;
+        }
+    }
+    EXPECT_EQ(out[7], 1.0);
+    EXPECT_NEAR(out[14], (1.0 - 0.25) * 0.8, 1e-15);
+}
+
+TEST(ReverbComb, LengthBelowOneActsAsOneSample) {
+    ReverbComb c;
+    c.init(0.0, 0.0, 0);
+    const std::vector<double> out = impulseThrough(c, 3);
+    EXPECT_EQ(out, (std::vector<double>{0.0, 1.0, 0.0}));
+}
+
+TEST(ReverbAllpass, PassesInputInvertedThenEchoesAtHalfGain) {
+    ReverbAllpass a;
+    a.init(0.5, 5);
+    std::vector<double> out(16);
+    for (int i = 0; i < 16; ++i) out[i] = a.process(i == 0 ? 1.0 : 0.0);
+    std::vector<double> expected(16, 0.0);
+    expected[0] = -1.0;
+    expected[5] = 1.0;
+    expected[10] = 0.5;
+    expected[15] = 0.25;
+    EXPECT_EQ(out, expected);
+}
+
+TEST(ReverbUnit, DelayLengthsFollowTheRate) {
+    ReverbUnit u;
+    const ReverbNetwork& n = Access::network(u);
+    EXPECT_EQ(Access::combLengths(n), kTableCombs);
+    EXPECT_EQ(Access::allpassLengths(n), kTableAllpasses);
+
+    u.setSampleRate(48000.0);
+    EXPECT_EQ(Access::combLengths(n), kTableCombs) << "a rate change waits for the next block";
+    runEmptyBlock(u);
+    EXPECT_EQ(Access::combLengths(n),
+              (std::vector<int>{1213, 1291, 1381, 1471, 1549, 1621, 1693, 1759, 1229, 1321, 1423,
+                                1499, 1571, 1637, 1721, 1783}));
+    EXPECT_EQ(Access::allpassLengths(n),
+              (std::vector<int>{607, 479, 373, 241, 631, 503, 401, 271}));
+
+    u.setSampleRate(44100.0);
+    runEmptyBlock(u);
+    EXPECT_EQ(Access::combLengths(n),
+              (std::vector<int>{1117, 1187, 1277, 1361, 1423, 1489, 1559, 1619, 1129, 1213, 1301,
+                                1381, 1447, 1511, 1579, 1637}));
+    EXPECT_EQ(Access::allpassLengths(n),
+              (std::vector<int>{557, 439, 337, 223, 577, 463, 367, 251}));
+}
+
+TEST(ReverbUnit, InvalidRatesChangeNothing) {
+    ReverbUnit u;
+    const double k = Access::levelCoefficient(u);
+    for (double rate : {0.0, -48000.0, static_cast<double>(NAN), 44100.0}) {
+        u.setSampleRate(rate);
+        runEmptyBlock(u);
+        EXPECT_EQ(Access::combLengths(Access::network(u)), kTableCombs) << rate;
+        EXPECT_EQ(Access::levelCoefficient(u), k);
+    }
+    // A bad rate after a good one does not cancel the good one.
+    u.setSampleRate(48000.0);
+    u.setSampleRate(-1.0);
+    runEmptyBlock(u);
+    EXPECT_EQ(Access::combLengths(Access::network(u))[0], 1213);
+}
+
+TEST(ReverbUnit, DampingAndFeedbackSurviveRateChanges) {
+    ReverbUnit u;
+    u.setDamping(0.5);
+    u.setDecay(0.6);
+    for (double rate : {48000.0, 96000.0, 22050.0, 44100.0}) {
+        u.setSampleRate(rate);
+        runEmptyBlock(u);
+        for (double d : Access::combDampings(Access::network(u))) EXPECT_DOUBLE_EQ(d, 0.2) << rate;
+        for (double g : Access::combFeedbacks(Access::network(u))) EXPECT_EQ(g, 0.6) << rate;
+    }
+    ReverbUnit fresh;
+    for (double d : Access::combDampings(Access::network(fresh))) EXPECT_DOUBLE_EQ(d, 0.4 * 0.93);
+}
+
+TEST(ReverbNetwork, ImpulseReachesEachSideAfterItsFirstComb) {
+    ReverbNetwork n;
+    n.clear();
+    const int count = 1200;
+    std::vector<double> left(count, 0.0);
+    std::vector<double> right(count, 0.0);
+    left[0] = 1.0;
+    n.process(left.data(), right.data(), count);
+    int firstLeft = -1;
+    int firstRight = -1;
+    for (int i = 0; i < count; ++i) {
+        if (firstLeft < 0 && left[i] != 0.0)
+            firstLeft = i;
+        if (firstRight < 0 && right[i] != 0.0)
+            firstRight = i;
+    }
+    EXPECT_EQ(firstLeft, 1116);
+    EXPECT_EQ(left[1116], 0.5) << "four allpasses of gain -1 pass the comb output as +1";
+    EXPECT_EQ(firstRight, 1129);
+    EXPECT_EQ(right[1129], 0.5);
+}
+
+TEST(ReverbNetwork, ZeroWidthSumsBothBanks) {
+    ReverbNetwork a;
+    ReverbNetwork b;
+    b.setWidth(0.0);
+    b.setWet(0.5);
+    std::vector<double> la(2000, 0.0), ra(2000, 0.0);
+    la[0] = 1.0;
+    std::vector<double> lb = la, rb = ra;
+    const std::vector<double> in = la;
+    a.process(la.data(), ra.data(), 2000);
+    b.process(lb.data(), rb.data(), 2000);
+    for (int i = 0; i < 2000; ++i) {
+        const double mono = 0.5 * (0.5 * la[i] + 0.5 * ra[i]) + 0.5 * in[i];
+        ASSERT_NEAR(lb[i], mono, 1e-15) << i;
+        ASSERT_NEAR(rb[i], 0.5 * (0.5 * la[i] + 0.5 * ra[i]), 1e-15) << i;
+    }
+}
+
+TEST(ReverbUnit, LevelGlidesUpThenSnapsToTarget) {
+    ReverbUnit u;
+    EXPECT_NEAR(Access::levelCoefficient(u), 0.0052077, 5e-8);
+    double l = 0.0;
+    double r = 0.0;
+    int moving = 0;
+    for (int i = 0; i < 3000 && Access::levelGain(u) != 1.0; ++i) {
+        u.process(&l, &r, 1);
+        ++moving;
+        ASSERT_LE(Access::levelGain(u), 1.0);
+    }
+    EXPECT_EQ(Access::levelGain(u), 1.0);
+    EXPECT_GE(moving, 1318);
+    EXPECT_LE(moving, 1330);
+
+    // A gap of at most 0.001 closes on the next sample.
+    u.setParameter(1, 0.005);
+    u.process(&l, &r, 1);
+    EXPECT_EQ(Access::levelGain(u), std::pow(10.0, 0.005 * 0.05));
+}
+
+TEST(ReverbUnit, LevelChangeWhileOffGlidesOnceProcessingResumes) {
+    ReverbUnit u;
+    std::vector<double> l(4096, 0.0), r(4096, 0.0);
+    u.process(l.data(), r.data(), 4096);
+    ASSERT_EQ(Access::levelGain(u), 1.0);
+    u.setParameter(0, 0.0);
+    u.process(l.data(), r.data(), 4096);
+    ASSERT_FALSE(Access::baseActive(u));
+    u.setParameter(1, -6.0);
+    u.process(l.data(), r.data(), 4096);
+    EXPECT_EQ(Access::levelGain(u), 1.0) << "frozen while inactive";
+    u.setParameter(0, 1.0);
+    u.process(l.data(), r.data(), 64);
+    EXPECT_LT(Access::levelGain(u), 1.0);
+    u.process(l.data(), r.data(), 4096);
+    EXPECT_EQ(Access::levelGain(u), std::pow(10.0, -6.0 * 0.05));
+}
+
+TEST(ReverbUnit, InactiveUnitPassesTheInput) {
+    ReverbUnit u;
+    std::vector<double> l(4096), r(4096);
+    for (int i = 0; i < 4096; ++i) {
+        l[i] = std::sin(0.01 * i);
+        r[i] = std::cos(0.013 * i);
+    }
+    u.process(l.data(), r.data(), 4096);
+    u.setParameter(0, 0.2);
+    std::vector<double> l2 = l, r2 = r;
+    u.process(l2.data(), r2.data(), 4096);
+    std::vector<double> l3 = l, r3 = r;
+    u.process(l3.data(), r3.data(), 4096);
+    EXPECT_EQ(l3, l);
+    EXPECT_EQ(r3, r);
+}
+
+// Output minus input of a unit at full level: the wet signal alone.
+std::vector<double> wetResponse(ReverbUnit& u, const std::vector<double>& in) {
+    std::vector<double> l = in, r(in.size(), 0.0);
+    u.process(l.data(), r.data(), static_cast<int>(in.size()));
+    for (size_t i = 0; i < in.size(); ++i) l[i] -= in[i];
+    return l;
+}
+
+TEST(ReverbUnit, SwitchingOnRestartsFromSilence) {
+    ReverbUnit u;
+    std::vector<double> settle(4096, 0.0);
+    wetResponse(u, settle);
+    std::vector<double> burst(4096, 0.0);
+    for (int i = 0; i < 512; ++i) burst[i] = std::sin(0.2 * i);
+    wetResponse(u, burst);
+    u.setParameter(0, 0.0);
+    wetResponse(u, settle);  // fade ends, network frozen with a tail in it
+    u.setParameter(0, 1.0);
+    EXPECT_GT(Access::networkEnergy(u), 0.0) << "cleared by the next block, not by the setter";
+    const std::vector<double> silence(2048, 0.0);
+    for (double v : wetResponse(u, silence)) ASSERT_EQ(v, 0.0);
+    // NaN and repeated values leave the switch alone.
+    u.setParameter(0, NAN);
+    u.setParameter(0, 0.7);
+    for (double v : wetResponse(u, silence)) ASSERT_EQ(v, 0.0);
+}
+
+TEST(ReverbUnit, TailDecaysAndNeverTurnsDenormal) {
+    ReverbUnit u;
+    u.setDecay(0.9);
+    u.setDamping(0.0);
+    std::vector<double> burst(4410, 0.0);
+    for (int i = 0; i < 4410; ++i) burst[i] = (i % 50 < 25) ? 0.9 : -0.9;
+    wetResponse(u, burst);
+    // Peak of each following half second of silence falls steadily.
+    const std::vector<double> half(22050, 0.0);
+    double previous = 1e300;
+    for (int s = 0; s < 8; ++s) {
+        double peak = 0.0;
+        for (double v : wetResponse(u, half)) peak = std::max(peak, std::fabs(v));
+        if (s == 0) {
+            EXPECT_GT(peak, 0.05);
+        }
+        EXPECT_LT(peak, previous * 0.8) << s;
+        previous = peak;
+    }
+    // Long silence: the guards stop every decay on the grid near 1e-10 (or at
+    // zero), long before anything could sink towards the denormal range.
+    const std::vector<double> silence(44100, 0.0);
+    std::vector<double> last;
+    for (int s = 0; s < 30; ++s) last = wetResponse(u, silence);
+    for (double v : last) {
+        ASSERT_TRUE(v == 0.0 || std::fabs(v) > 1e-30) << v;
+        ASSERT_LT(std::fabs(v), 1e-20);
+    }
+}
+
+}  // namespace
+}  // namespace flm

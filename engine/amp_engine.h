@@ -5,9 +5,12 @@
 
 #include "engine/amp_channel.h"
 #include "engine/biquad.h"
+#include "engine/chorus.h"
 #include "engine/graphic_eq.h"
 #include "engine/module_base.h"
+#include "engine/noise.h"
 #include "engine/pending_modules.h"
+#include "engine/reverb.h"
 #include "engine/splitter_mixer.h"
 
 namespace flm {

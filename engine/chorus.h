@@ -27,6 +27,15 @@ class StereoChorus {
     // Processes n samples of both channels in place.
     void process(double* left, double* right, int n);
 
+    bool on() const { return on_; }
+    int mode() const { return mode_; }
+    double speed() const { return speed_; }
+    double depth() const { return depth_; }
+    double level() const { return level_; }
+    double delay() const { return delay_; }
+    double cutoff() const { return cutoff_; }
+    double sampleRate() const { return rate_; }
+
   private:
     friend struct StereoChorusTestAccess;
 

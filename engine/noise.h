@@ -71,6 +71,11 @@ class NoiseSource {
     // Adds noise uniform in [-amplitude, +amplitude) to buf.
     void process(double* buf, int n);
 
+    bool enabled() const { return switch_.enabled(); }
+    double amplitude() const { return amplitude_; }
+    // The rate its fade is timed for.
+    double sampleRate() const { return rate_; }
+
   private:
     friend struct NoiseSourceTestAccess;
 

@@ -57,13 +57,6 @@ class StandInRecord {
     int rateCalls_ = 0;
 };
 
-class NoiseSource : public StandInRecord {
-  public:
-    void setParameter(int index, double x) { record(index, x); }
-    void setSampleRate(double fs) { recordRate(fs); }
-    void process(double* /*buf*/, int /*n*/) {}
-};
-
 // Records the selection as parameter 0.
 class CabinetSim : public StandInRecord {
   public:
@@ -81,53 +74,6 @@ class CabinetSim : public StandInRecord {
             right[i] = in[i];
         }
     }
-};
-
-class StereoChorus : public StandInRecord {
-  public:
-    void setParameter(int index, double x) { record(index, x); }
-    void setAllParameters(bool on, int mode, double speed, double depth, double level, double delay,
-                          double cutoff) {
-        setParameter(0, on ? 1.0 : 0.0);
-        setParameter(1, static_cast<double>(mode));
-        setParameter(2, speed);
-        setParameter(3, depth);
-        setParameter(4, level);
-        setParameter(5, delay);
-        setParameter(6, cutoff);
-    }
-    void setSampleRate(double fs) { recordRate(fs); }
-    void process(double* /*left*/, double* /*right*/, int /*n*/) {}
-};
-
-class ReverbUnit : public StandInRecord {
-  public:
-    void setParameter(int index, double x) { record(index, x); }
-    void setAllParameters(unsigned char on, double level) {
-        setParameter(0, static_cast<double>(on));
-        setParameter(1, level);
-    }
-    void setDecay(double value) {
-        lastDecay_ = value;
-        ++decayCalls_;
-    }
-    void setDamping(double value) {
-        lastDamping_ = value;
-        ++dampingCalls_;
-    }
-    void setSampleRate(double fs) { recordRate(fs); }
-    void process(double* /*left*/, double* /*right*/, int /*count*/) {}
-
-    double lastDecay() const { return lastDecay_; }
-    int decayCalls() const { return decayCalls_; }
-    double lastDamping() const { return lastDamping_; }
-    int dampingCalls() const { return dampingCalls_; }
-
-  private:
-    double lastDecay_ = std::numeric_limits<double>::quiet_NaN();
-    int decayCalls_ = 0;
-    double lastDamping_ = std::numeric_limits<double>::quiet_NaN();
-    int dampingCalls_ = 0;
 };
 
 }  // namespace flm

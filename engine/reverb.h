@@ -119,6 +119,15 @@ class ReverbUnit {
     // Processes one block in place.
     void process(double* left, double* right, int count);
 
+    bool on() const { return on_ != 0; }
+    // Level in dB.
+    double level() const { return level_; }
+    // Comb feedback and comb damping (0.4 times the damping set).
+    double decay() const { return network_.decay_; }
+    double combDamping() const { return network_.damping_; }
+    // The rate in force; a new one takes effect at the next block.
+    double sampleRate() const { return rate_; }
+
   private:
     friend struct ReverbTestAccess;
 

@@ -30,6 +30,9 @@ double flag(bool b) {
 double dbToGain(double db) {
     return std::pow(10.0, db / 20.0);
 }
+double toDb(double gain) {
+    return 20.0 * std::log10(gain);
+}
 
 const Target kMode{"splitter biamp",
                    [](const AmpEngine& e) { return flag(e.bandSplitter().biamp()); }};
@@ -93,36 +96,32 @@ ChannelTargets channelTargets(const std::string& n, ChannelOf of) {
 const ChannelTargets kA = channelTargets("A", &AmpEngine::channelA);
 const ChannelTargets kB = channelTargets("B", &AmpEngine::channelB);
 
+const Target kChorusOn{"chorus on", [](const AmpEngine& e) { return flag(e.chorus().on()); }};
+const Target kChorusMode{"chorus mode",
+                         [](const AmpEngine& e) { return double(e.chorus().mode()); }};
+const Target kChorusSpeed{"chorus speed", [](const AmpEngine& e) { return e.chorus().speed(); }};
+const Target kChorusDepth{"chorus depth", [](const AmpEngine& e) { return e.chorus().depth(); }};
+const Target kChorusLevel{"chorus level", [](const AmpEngine& e) { return e.chorus().level(); }};
+const Target kChorusDelay{"chorus delay", [](const AmpEngine& e) { return e.chorus().delay(); }};
+const Target kChorusCutoff{"chorus cut-off",
+                           [](const AmpEngine& e) { return e.chorus().cutoff(); }};
+const Target kReverbOn{"reverb on", [](const AmpEngine& e) { return flag(e.reverb().on()); }};
+const Target kReverbLevel{"reverb level", [](const AmpEngine& e) { return e.reverb().level(); }};
+const Target kReverbDecay{"reverb decay", [](const AmpEngine& e) { return e.reverb().decay(); }};
+// The reverb's combs take 0.4 times the damping the map sends.
+const Target kReverbDamping{"reverb damping",
+                            [](const AmpEngine& e) { return e.reverb().combDamping() / 0.4; }};
+const Target kNoiseOn{"noise on",
+                      [](const AmpEngine& e) { return flag(e.noiseSource().enabled()); }};
+// The map sends -150 dB; the source keeps the linear amplitude.
+const Target kNoiseDb{"noise dB",
+                      [](const AmpEngine& e) { return toDb(e.noiseSource().amplitude()); }};
 Target standIn(const std::string& name, std::function<const StandInRecord&(const AmpEngine&)> of,
                int parameter) {
     return {name, [of, parameter](const AmpEngine& e) { return of(e).lastParameter(parameter); }};
 }
-const StandInRecord& chorusOf(const AmpEngine& e) {
-    return e.chorus();
-}
-const StandInRecord& reverbOf(const AmpEngine& e) {
-    return e.reverb();
-}
-const Target kChorusOn = standIn("chorus on", chorusOf, 0);
-const Target kChorusMode = standIn("chorus mode", chorusOf, 1);
-const Target kChorusSpeed = standIn("chorus speed", chorusOf, 2);
-const Target kChorusDepth = standIn("chorus depth", chorusOf, 3);
-const Target kChorusLevel = standIn("chorus level", chorusOf, 4);
-const Target kChorusDelay = standIn("chorus delay", chorusOf, 5);
-const Target kChorusCutoff = standIn("chorus cut-off", chorusOf, 6);
-const Target kReverbOn = standIn("reverb on", reverbOf, 0);
-const Target kReverbLevel = standIn("reverb level", reverbOf, 1);
-const Target kReverbDecay{"reverb decay",
-                          [](const AmpEngine& e) { return e.reverb().lastDecay(); }};
-const Target kReverbDamping{"reverb damping",
-                            [](const AmpEngine& e) { return e.reverb().lastDamping(); }};
 const Target kCabinet = standIn(
     "cabinet", [](const AmpEngine& e) -> const StandInRecord& { return e.cabinet(); }, 0);
-const Target kNoiseOn = standIn(
-    "noise on", [](const AmpEngine& e) -> const StandInRecord& { return e.noiseSource(); }, 0);
-const Target kNoiseDb = standIn(
-    "noise dB", [](const AmpEngine& e) -> const StandInRecord& { return e.noiseSource(); }, 3);
-
 void addChannel(std::vector<Target>& all, const ChannelTargets& c) {
     for (const Target* t : {&c.on, &c.invert, &c.comp, &c.amount, &c.attack, &c.gain, &c.boost,
                             &c.bass, &c.mids, &c.freq, &c.treble, &c.drive, &c.clip}) {
@@ -291,31 +290,37 @@ const RateOf kRates[] = {
     {"bright 1", [](const AmpEngine& e) { return e.brightFilter1().sampleRate(); }},
     {"bright 2", [](const AmpEngine& e) { return e.brightFilter2().sampleRate(); }},
     {"cabinet", [](const AmpEngine& e) { return e.cabinet().lastSampleRate(); }},
-    {"chorus", [](const AmpEngine& e) { return e.chorus().lastSampleRate(); }},
-    {"reverb", [](const AmpEngine& e) { return e.reverb().lastSampleRate(); }},
+    {"chorus", [](const AmpEngine& e) { return e.chorus().sampleRate(); }},
+    {"reverb", [](const AmpEngine& e) { return e.reverb().sampleRate(); }},
 };
 
+// The reverb takes a new rate at its next block, so each check runs one
+// empty block first.
 TEST(ParameterMap, RatesReachEveryModuleButTheNoiseSource) {
     AmpEngine e;
+    double none[1] = {0.0};
+    e.process(none, none, none, 0);
     for (const auto& r : kRates) {
         EXPECT_EQ(r.read(e), 44100.0) << r.name;
     }
-    EXPECT_EQ(e.noiseSource().sampleRateCalls(), 0);
+    EXPECT_EQ(e.noiseSource().sampleRate(), 44100.0);
     const std::vector<double> settings = snapshot(e);
     for (double fs : {44100.0, 0.0, -1.0}) {
         e.setSampleRate(fs);
     }
+    e.process(none, none, none, 0);
     EXPECT_TRUE(changed(settings, snapshot(e)).empty()) << "ignored rates change nothing";
     for (const auto& r : kRates) {
         EXPECT_EQ(r.read(e), 44100.0) << r.name;
     }
 
     e.setSampleRate(48000.0);
+    e.process(none, none, none, 0);
     for (const auto& r : kRates) {
         EXPECT_EQ(r.read(e), 48000.0) << r.name;
     }
     EXPECT_EQ(e.channelA().preamp().sampleRate(), 192000.0) << "the channel re-tunes its stages";
-    EXPECT_EQ(e.noiseSource().sampleRateCalls(), 0);
+    EXPECT_EQ(e.noiseSource().sampleRate(), 44100.0) << "the noise source keeps its own rate";
 }
 
 // A repeat costs nothing downstream: it starts no redesign in the module.

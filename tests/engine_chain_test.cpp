@@ -195,6 +195,53 @@ TEST_F(HostRender, BigClassicRigDrivesTheAmplifier) {
     EXPECT_GT(std::sqrt(energy / static_cast<double>(samples.size())), 0.05) << "not silent";
 }
 
+double rms(const std::vector<double>& x, double fromSeconds, double toSeconds) {
+    const size_t from = static_cast<size_t>(fromSeconds * kRate);
+    const size_t to = static_cast<size_t>(toSeconds * kRate);
+    double energy = 0.0;
+    for (size_t n = from; n < to; ++n) {
+        energy += x[n] * x[n];
+    }
+    return std::sqrt(energy / static_cast<double>(to - from));
+}
+
+// The whole path with both time effects on: the output stays finite, the two
+// channels differ, and once the input stops the reverb tail rings on and then
+// dies away.
+TEST_F(HostRender, ChorusAndReverbTailRingOnAndDecay) {
+    std::vector<float> input = sineInput(0.5, 0.3, 110.0);
+    input.resize(static_cast<size_t>(3.0 * kRate), 0.0f);
+    const std::string in = dir + "/burst.wav";
+    const std::string out = dir + "/burst_out.wav";
+    ASSERT_TRUE(flmtest::writeMonoFloatWav(in, input, kRate));
+    const flmtest::Result r = flmtest::runProgram(
+        std::string(FLM_BINARY_DIR) + "/host/flmhost",
+        "render '" + in + "' '" + out +
+            "' --program 'Big Classic Rig' --set Chorus=1 --set CLevel=0.6 --set Reverb=1 "
+            "--set RLevel=1 --set RDecay=0.6",
+        dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    flmtest::Wav wav;
+    ASSERT_TRUE(flmtest::readWav(out, wav));
+    ASSERT_EQ(wav.frames(), input.size());
+    std::vector<double> left, right;
+    for (size_t k = 0; k < wav.frames(); ++k) {
+        left.push_back(wav.samples[2 * k]);
+        right.push_back(wav.samples[2 * k + 1]);
+    }
+    ASSERT_TRUE(allFinite(left));
+    ASSERT_TRUE(allFinite(right));
+    EXPECT_NE(left, right);
+
+    const double burst = rms(left, 0.1, 0.5);
+    const double earlyTail = rms(left, 0.55, 0.75);
+    const double lateTail = rms(left, 2.5, 3.0);
+    ASSERT_GT(burst, 0.05);
+    EXPECT_GT(earlyTail, 0.02 * burst) << "the reverb rings on after the input stops";
+    EXPECT_LT(lateTail, 0.1 * earlyTail) << "and dies away";
+    EXPECT_LT(lateTail, 1e-3 * burst);
+}
+
 // Drives an Effect with a mono float signal in blocks, as a host would.
 class EffectRun {
   public:
@@ -296,6 +343,32 @@ TEST(EffectChain, ChannelParametersReachOnlyTheirChannel) {
             EXPECT_LT(difference, 1e-6) << "channel A alone ignores channel B's gain";
         } else {
             EXPECT_GT(difference, 1e-3) << "channel B alone follows its gain";
+        }
+    }
+}
+
+// Only the time effects make the two channels differ: with both off the
+// channels are equal; the chorus alone spreads them.
+TEST(EffectChain, ChorusSpreadsTheChannels) {
+    for (float chorus : {0.0f, 1.0f}) {
+        EffectRun run;
+        run.effect->setParameter(27, chorus);
+        run.effect->setParameter(28, 0.7f);  // CLevel
+        run.effect->setParameter(31, 0.0f);  // reverb off
+        run.sine(0.2, 0.4);
+        const std::vector<float> left = run.sine(0.3, 0.4);
+        const std::vector<float>& right = run.lastRight;
+        double difference = 0.0;
+        double level = 0.0;
+        for (size_t n = 0; n < left.size(); ++n) {
+            difference = std::fmax(difference, std::fabs(double(left[n]) - double(right[n])));
+            level = std::fmax(level, std::fabs(double(left[n])));
+        }
+        ASSERT_GT(level, 0.01);
+        if (chorus == 0.0f) {
+            EXPECT_EQ(difference, 0.0) << "chorus off: the channels are equal";
+        } else {
+            EXPECT_GT(difference, 0.01 * level) << "chorus on: the channels differ";
         }
     }
 }

@@ -1,0 +1,97 @@
+// The engine's general-purpose second-order filter: fourteen designs from a
+// frequency, a Q and a gain, two coefficient sets with a 31 ms crossfade on
+// every design change, and a 20 ms on/off ramp.
+#pragma once
+
+#include "engine/coefficient_crossfade.h"
+#include "engine/module_base.h"
+
+namespace flm {
+
+// Filter types, in the order of the type parameter.
+enum BiquadType {
+    kBiquadGain = 0,
+    kBiquadLowPass1 = 1,
+    kBiquadHighPass1 = 2,
+    kBiquadLowShelf1 = 3,
+    kBiquadHighShelf1 = 4,
+    kBiquadAllPass1 = 5,
+    kBiquadLowPass2 = 6,
+    kBiquadHighPass2 = 7,
+    kBiquadBandPass2 = 8,
+    kBiquadNotch2 = 9,
+    kBiquadPeaking2 = 10,
+    kBiquadLowShelf2 = 11,
+    kBiquadHighShelf2 = 12,
+    kBiquadAllPass2 = 13,
+    kBiquadTypeCount = 14
+};
+
+// Transfer function (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2).
+struct BiquadRawCoefficients {
+    double b0, b1, b2, a0, a1, a2;
+};
+
+// Normalised by a0, feedback stored negated; y = na1 y1 + na2 y2 + b0 x + b1 x1 + b2 x2.
+struct BiquadCoefficients {
+    double b0, b1, b2, na1, na2;
+};
+
+// Raw design of one type (0..13; others give a unity pass). Types 6 to 13 are
+// the audio-EQ cookbook; types 1 to 5 are first-order bilinear transforms.
+BiquadRawCoefficients designBiquadRaw(int type, double frequency, double q, double gainDb,
+                                      double sampleRate);
+// Divides by a0, negates the feedback terms and flushes tiny values to 0.
+BiquadCoefficients normaliseBiquad(const BiquadRawCoefficients& raw);
+// normaliseBiquad(designBiquadRaw(...)).
+BiquadCoefficients designBiquad(int type, double frequency, double q, double gainDb,
+                                double sampleRate);
+
+// One coefficient set and its direct-form I state.
+struct BiquadSet {
+    BiquadCoefficients c;
+    double x1, x2, y1, y2;
+};
+
+class Biquad {
+  public:
+    // Low-pass at 1000 Hz, Q 0.7071, 0 dB, 44100 Hz; both sets designed, and
+    // left dirty so the first block fades to whatever the owner set since.
+    Biquad();
+
+    // 0 on/off (>= 0.5 on), 1 type (rounded), 2 frequency in Hz (0 < f < fs/2),
+    // 3 Q (> 0), 4 gain in dB. Rejected or repeated values change nothing.
+    void setParameter(unsigned index, double x);
+    // setParameter for indices 0 to 4 in order.
+    void setAllParameters(bool on, int type, double frequency, double q, double gainDb);
+    // Ignores rates <= 0 or equal to the current one; pulls a frequency at or
+    // above fs/2 down to 0.499 fs. The next block redesigns.
+    void setSampleRate(double fs);
+    // Filters count samples in place.
+    void process(double* block, int count);
+
+    int type() const { return type_; }
+    double frequency() const { return frequency_; }
+    double q() const { return q_; }
+    double gainDb() const { return gainDb_; }
+    double sampleRate() const { return sampleRate_; }
+    // Coefficients of the set heard in steady state.
+    const BiquadCoefficients& coefficients() const { return sets_.current().c; }
+    const CoefficientCrossfade<BiquadSet>& sets() const { return sets_; }
+    const ModuleBase& base() const { return base_; }
+    bool dirty() const { return sets_.dirty(); }
+    bool crossfading() const { return sets_.crossfading(); }
+
+  private:
+    void design(BiquadSet& s) const;
+
+    int type_ = kBiquadLowPass2;
+    double frequency_ = 1000.0;
+    double q_ = 0.7071;
+    double gainDb_ = 0.0;
+    double sampleRate_ = 0.0;
+    CoefficientCrossfade<BiquadSet> sets_;
+    ModuleBase base_;
+};
+
+}  // namespace flm

@@ -1,0 +1,75 @@
+#include "engine/graphic_eq.h"
+
+namespace flm {
+
+const double GraphicEq::kCentres[GraphicEq::kBandCount] = {30,  40,   60,   100,  180,   340,
+                                                           660, 1300, 2600, 5000, 10000, 15000};
+
+GraphicEq::GraphicEq() {
+    setSampleRate(44100.0);
+    for (int k = 0; k < kBandCount; ++k) {
+        bands_[k].setAllParameters(true, kBiquadPeaking2, kCentres[k], 0.5, 0.0);
+    }
+    levelFilter_.setAllParameters(true, kBiquadGain, 15000.0, 0.5, 0.0);
+    // Start from values no setting has, so the calls below store every one.
+    for (double& g : bandGains_) {
+        g = -1.0;
+    }
+    level_ = -1.0;
+    on_ = 0;
+    setParameter(0, 1.0);
+    for (unsigned i = 1; i <= 13; ++i) {
+        setParameter(i, 0.0);
+    }
+}
+
+void GraphicEq::setParameter(unsigned index, double x) {
+    if (index == 0) {
+        if (x < 0.5 && on_) {
+            on_ = 0;
+            base_.setEnabled(0.0);
+        } else if (x >= 0.5 && !on_) {
+            on_ = 1;
+            base_.setEnabled(1.0);
+        }
+        return;
+    }
+    if (index <= static_cast<unsigned>(kBandCount)) {
+        double& stored = bandGains_[index - 1];
+        if (x != stored) {
+            stored = x;
+            bands_[index - 1].setParameter(4, x);
+        }
+        return;
+    }
+    if (index == 13 && x != level_) {
+        level_ = x;
+        levelFilter_.setParameter(4, x);
+    }
+}
+
+void GraphicEq::setSampleRate(double fs) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
+        return;
+    }
+    for (Biquad& b : bands_) {
+        b.setSampleRate(fs);
+    }
+    levelFilter_.setSampleRate(fs);
+    base_.setSampleRate(fs);
+    sampleRate_ = fs;
+}
+
+void GraphicEq::process(double* block, int count) {
+    if (!base_.active()) {
+        return;
+    }
+    base_.saveDry(block, count);
+    for (Biquad& b : bands_) {
+        b.process(block, count);
+    }
+    levelFilter_.process(block, count);
+    base_.crossfade(block, count);
+}
+
+}  // namespace flm

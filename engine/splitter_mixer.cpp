@@ -1,0 +1,144 @@
+#include "engine/splitter_mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace flm {
+
+namespace {
+const double kButterworthQ = 0.7071067811865475;
+const double kGainFloor = 1e-7;
+}  // namespace
+
+BandSplitter::BandSplitter() {
+    lowPass1_.setSampleRate(rate_);
+    lowPass2_.setSampleRate(rate_);
+    highPass1_.setSampleRate(rate_);
+    highPass2_.setSampleRate(rate_);
+    lowPass1_.setAllParameters(true, kBiquadLowPass2, 1000.0, kButterworthQ, 0.0);
+    lowPass2_.setAllParameters(true, kBiquadLowPass2, 1000.0, kButterworthQ, 0.0);
+    highPass1_.setAllParameters(true, kBiquadHighPass2, 1000.0, kButterworthQ, 0.0);
+    highPass2_.setAllParameters(true, kBiquadHighPass2, 1000.0, kButterworthQ, 0.0);
+}
+
+void BandSplitter::setCrossoverOnFilters(double f) {
+    lowPass1_.setParameter(2, f);
+    lowPass2_.setParameter(2, f);
+    highPass1_.setParameter(2, f);
+    highPass2_.setParameter(2, f);
+}
+
+void BandSplitter::setParameter(int index, double x) {
+    if (index == 0) {
+        // Every call reaches the filters; each ignores a repeated position.
+        mode_ = x < 0.5 ? 0 : 1;
+        const double on = mode_ ? 1.0 : 0.0;
+        lowPass1_.setParameter(0, on);
+        lowPass2_.setParameter(0, on);
+        highPass1_.setParameter(0, on);
+        highPass2_.setParameter(0, on);
+    } else if (index == 1) {
+        if (x > 0.0 && x < rate_ / 2.0 && x != crossover_) {
+            crossover_ = x;
+            setCrossoverOnFilters(x);
+        }
+    }
+}
+
+void BandSplitter::setSampleRate(double fs) {
+    if (!(fs > 0.0) || fs == rate_) {
+        return;
+    }
+    rate_ = fs;
+    lowPass1_.setSampleRate(fs);
+    lowPass2_.setSampleRate(fs);
+    highPass1_.setSampleRate(fs);
+    highPass2_.setSampleRate(fs);
+    if (crossover_ >= fs / 2.0) {
+        crossover_ = 0.499 * fs;
+        setCrossoverOnFilters(crossover_);
+    }
+}
+
+void BandSplitter::process(const double* in, double* outA, double* outB, int n) {
+    std::copy(in, in + std::max(n, 0), outA);
+    std::copy(in, in + std::max(n, 0), outB);
+    lowPass1_.process(outA, n);
+    lowPass2_.process(outA, n);
+    highPass1_.process(outB, n);
+    highPass2_.process(outB, n);
+}
+
+ChannelMixer::ChannelMixer() {
+    gainA_.setAllParameters(true, kBiquadGain, 1000.0, 0.7071, 0.0);
+    gainB_.setAllParameters(true, kBiquadGain, 1000.0, 0.7071, 0.0);
+    setSampleRate(44100.0);
+    // The stored law and position then agree with the filters from the start.
+    updateGains();
+}
+
+void ChannelMixer::gains(int law, double m, double& gA, double& gB) {
+    switch (law) {
+        case kLinear:
+            gA = m;
+            gB = 1.0 - m;
+            break;
+        case kFullAtCentre:
+            gA = std::min(2.0 * m, 1.0);
+            gB = std::min(2.0 * (1.0 - m), 1.0);
+            break;
+        default: {
+            const double theta = std::acos(-1.0) / 2.0 * m;
+            gA = std::cos(theta) * std::cos(theta);
+            gB = std::sin(theta) * std::sin(theta);
+            break;
+        }
+    }
+    // Keeps the logarithm defined: the quietest gain is -140 dB, a small leak.
+    gA = std::max(gA, kGainFloor);
+    gB = std::max(gB, kGainFloor);
+}
+
+void ChannelMixer::updateGains() {
+    double gA = 1.0;
+    double gB = 1.0;
+    gains(law_, position_, gA, gB);
+    gainA_.setParameter(4, 20.0 * std::log10(gA));
+    gainB_.setParameter(4, 20.0 * std::log10(gB));
+}
+
+void ChannelMixer::setParameter(int index, double x) {
+    if (index == 0) {
+        // Range-check before converting, so no value can overflow the int.
+        const double rounded = std::floor(x + 0.5);
+        if (!(rounded >= 0.0 && rounded <= 2.0)) {
+            return;
+        }
+        law_ = static_cast<int>(rounded);
+        updateGains();
+    } else if (index == 1) {
+        if (x >= 0.0 && x <= 1.0 && x != position_) {
+            position_ = x;
+            updateGains();
+        }
+    }
+}
+
+void ChannelMixer::setSampleRate(double fs) {
+    if (!(fs > 0.0) || fs == rate_) {
+        return;
+    }
+    rate_ = fs;
+    gainA_.setSampleRate(fs);
+    gainB_.setSampleRate(fs);
+}
+
+void ChannelMixer::process(double* a, double* b, double* out, int n) {
+    gainA_.process(a, n);
+    gainB_.process(b, n);
+    for (int i = 0; i < n; ++i) {
+        out[i] = a[i] + b[i];
+    }
+}
+
+}  // namespace flm

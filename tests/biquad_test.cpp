@@ -1,0 +1,365 @@
+#include "engine/biquad.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/coefficient_crossfade.h"
+#include "engine/denormal.h"
+#include "tests/biquad_response.h"
+
+namespace flm {
+namespace {
+
+using cd = std::complex<double>;
+using testing_support::noise;
+const double kPi = std::acos(-1.0);
+constexpr double kFs = 44100.0;
+
+// The analogue prototype of each type at s = j Omega, with Omega the test
+// frequency warped by the bilinear transform relative to the design corner.
+cd analogueResponse(int type, double f0, double q, double gainDb, double f, double fs) {
+    const cd s(0.0, std::tan(kPi * f / fs) / std::tan(kPi * f0 / fs));
+    const double g = std::pow(10.0, gainDb / 20.0);
+    const double A = std::pow(10.0, gainDb / 40.0);
+    const cd den2 = s * s + s / q + 1.0;
+    switch (type) {
+        case 0:
+            return g;
+        case 1:
+            return g / (1.0 + s);
+        case 2:
+            return g * s / (1.0 + s);
+        case 3:
+            return (g + s) / (1.0 + s);
+        case 4:
+            return (1.0 + g * s) / (1.0 + s);
+        case 5:
+            return g * (1.0 - s) / (1.0 + s);
+        case 6:
+            return g / den2;
+        case 7:
+            return g * s * s / den2;
+        case 8:
+            return g * (s / q) / den2;
+        case 9:
+            return g * (s * s + 1.0) / den2;
+        case 10:
+            return (s * s + s * A / q + 1.0) / (s * s + s / (A * q) + 1.0);
+        case 11:
+            return A * (s * s + s * std::sqrt(A) / q + A) /
+                   (A * s * s + s * std::sqrt(A) / q + 1.0);
+        case 12:
+            return A * (A * s * s + s * std::sqrt(A) / q + 1.0) /
+                   (s * s + s * std::sqrt(A) / q + A);
+        case 13:
+            return g * (s * s - s / q + 1.0) / den2;
+        default:
+            return 0.0;
+    }
+}
+
+// Runs enough silence for a change to finish its crossfade.
+void settle(Biquad& b) {
+    std::vector<double> z(2000, 0.0);
+    b.process(z.data(), static_cast<int>(z.size()));
+    ASSERT_FALSE(b.crossfading());
+}
+
+Biquad designed(int type, double f, double q, double gainDb) {
+    Biquad b;
+    b.setAllParameters(true, type, f, q, gainDb);
+    settle(b);
+    return b;
+}
+
+struct GoldenRow {
+    int type;
+    double f0, q, gainDb, f;
+    double expectedDb;
+};
+
+// Set FLM_PRINT_GOLDEN=1 to print the measured table after a deliberate design change.
+const GoldenRow kGolden[] = {
+    {0, 1000, 0.7071, 6, 100, 6.0000},      {0, 1000, 0.7071, 0, 5000, 0.0000},
+    {1, 1000, 0.7071, 0, 1000, -3.0103},    {1, 1000, 0.7071, 0, 100, -0.0431},
+    {1, 1000, 0.7071, 0, 10000, -21.6876},  {2, 1000, 0.7071, 0, 1000, -3.0103},
+    {2, 1000, 0.7071, 0, 100, -20.0576},    {2, 1000, 0.7071, 6, 15000, 5.9933},
+    {3, 1000, 0.7071, 12, 10, 11.9996},     {3, 1000, 0.7071, 12, 20000, 0.0071},
+    {4, 1000, 0.7071, -12, 10, -0.0004},    {4, 1000, 0.7071, -12, 20000, -11.9929},
+    {5, 1000, 0.7071, 0, 300, -0.0000},     {5, 1000, 0.7071, 6, 7000, 6.0000},
+    {6, 1000, 0.7071, 0, 1000, -3.0104},    {6, 1000, 0.7071, 0, 100, -0.0004},
+    {6, 1000, 0.7071, 0, 4000, -24.5476},   {6, 200, 4, 0, 200, 12.0412},
+    {7, 1000, 0.7071, 0, 1000, -3.0104},    {7, 1000, 0.7071, 0, 250, -24.1268},
+    {8, 1000, 2, 0, 1000, 0.0000},          {8, 1000, 2, 0, 2000, -10.0664},
+    {9, 1000, 2, 0, 500, -0.4557},          {9, 1000, 2, 0, 990, -27.8930},
+    {10, 1000, 1, 6, 1000, 6.0000},         {10, 30, 0.5, 15, 30, 15.0000},
+    {10, 15000, 0.5, -15, 15000, -15.0000}, {10, 1000, 1, 6, 100, 0.0652},
+    {11, 200, 0.7071, 10, 10, 9.9999},      {11, 200, 0.7071, 10, 200, 5.0000},
+    {11, 200, 0.7071, 10, 10000, 0.0000},   {12, 3000, 0.7071, -10, 21000, -10.0000},
+    {12, 3000, 0.7071, -10, 3000, -5.0000}, {12, 3000, 0.7071, -10, 50, -0.0000},
+    {13, 1000, 0.7071, 0, 1000, 0.0000},    {13, 1000, 0.7071, 0, 10000, 0.0000},
+};
+
+TEST(BiquadDesign, StoredCoefficientsMatchAnalogueTargetsAndGoldenTable) {
+    const bool print = std::getenv("FLM_PRINT_GOLDEN") != nullptr;
+    for (const GoldenRow& r : kGolden) {
+        Biquad b = designed(r.type, r.f0, r.q, r.gainDb);
+        const double measured = testing_support::dB(testing_support::response(b, r.f));
+        const double target =
+            testing_support::dB(analogueResponse(r.type, r.f0, r.q, r.gainDb, r.f, kFs));
+        if (print) {
+            std::printf("    {%d, %g, %g, %g, %g, %.4f},\n", r.type, r.f0, r.q, r.gainDb, r.f,
+                        measured);
+        }
+        SCOPED_TRACE(testing::Message() << "type " << r.type << " f0 " << r.f0 << " at " << r.f);
+        EXPECT_NEAR(measured, target, 1e-7);
+        EXPECT_NEAR(measured, r.expectedDb, 6e-5);
+    }
+}
+
+TEST(BiquadDesign, EveryTypeMatchesItsPrototypeAcrossTheBand) {
+    const double freqs[] = {20, 95, 440, 1000, 3100, 9000, 18000};
+    for (int type = 0; type < kBiquadTypeCount; ++type) {
+        const BiquadCoefficients c = designBiquad(type, 1300, 1.3, 4.5, kFs);
+        for (double f : freqs) {
+            const cd h = testing_support::response(c, f, kFs);
+            const cd a = analogueResponse(type, 1300, 1.3, 4.5, f, kFs);
+            EXPECT_NEAR(std::abs(h - a), 0.0, 1e-9) << "type " << type << " at " << f;
+        }
+    }
+}
+
+TEST(BiquadDesign, PeakingAndShelvesAtZeroDbHaveEqualNumeratorAndDenominator) {
+    for (int type : {10, 11, 12}) {
+        const BiquadRawCoefficients r = designBiquadRaw(type, 2345, 0.9, 0.0, kFs);
+        EXPECT_DOUBLE_EQ(r.b0, r.a0) << type;
+        EXPECT_DOUBLE_EQ(r.b1, r.a1) << type;
+        EXPECT_DOUBLE_EQ(r.b2, r.a2) << type;
+    }
+}
+
+TEST(BiquadDesign, FirstOrderTypesHaveNoSecondTerms) {
+    for (int type = 1; type <= 5; ++type) {
+        const BiquadCoefficients c = designBiquad(type, 500, 0.7, 3.0, kFs);
+        EXPECT_EQ(c.b2, 0.0) << type;
+        EXPECT_EQ(c.na2, 0.0) << type;
+    }
+}
+
+TEST(BiquadProcess, GainTypeAtSixDbMultipliesEverySample) {
+    Biquad b = designed(0, 1000, 0.7071, 6.0);
+    std::vector<double> buf = {1.0, -0.5, 0.25, 0.125};
+    b.process(buf.data(), 4);
+    EXPECT_NEAR(buf[0], 1.9952623, 1e-7);
+    EXPECT_NEAR(buf[1], -0.5 * 1.9952623, 1e-7);
+    EXPECT_NEAR(buf[3], 0.125 * 1.9952623, 1e-7);
+}
+
+TEST(BiquadProcess, GainTypeAtZeroDbPassesSamplesAndFlushesTinyOnes) {
+    Biquad b = designed(0, 1000, 0.7071, 0.0);
+    std::vector<double> buf = {0.3, -0.7, 1e-27, -6e-27, 1e-20};
+    const std::vector<double> in = buf;
+    b.process(buf.data(), 5);
+    EXPECT_NEAR(buf[0], in[0], 1e-16);
+    EXPECT_NEAR(buf[1], in[1], 1e-16);
+    EXPECT_EQ(buf[2], 0.0);
+    EXPECT_EQ(buf[3], 0.0);
+    EXPECT_NEAR(buf[4], 1e-20, 1e-25);
+}
+
+TEST(BiquadProcess, ZerosInGiveExactZeros) {
+    for (int type = 0; type < kBiquadTypeCount; ++type) {
+        Biquad fresh;  // the first block runs a crossfade from the constructor's design
+        fresh.setAllParameters(true, type, 2000, 0.8, 7.0);
+        std::vector<double> buf(1500, 0.0);
+        fresh.process(buf.data(), 1500);
+        for (double v : buf) ASSERT_EQ(v, 0.0) << "type " << type;
+    }
+}
+
+struct RuleCase {
+    unsigned index;
+    double value;
+    bool accepted;
+};
+
+TEST(BiquadParameters, RangeAndRoundingRules) {
+    const RuleCase cases[] = {
+        {2, kFs / 2, false},    {2, 0.0, false},  {2, -5.0, false},
+        {2, kFs / 2 - 1, true}, {1, 12.6, true},  {1, 13.5, false},
+        {1, -0.4, true},        {1, -0.6, false}, {1, NAN, false},
+        {1, 1e300, false},      {3, 0.0, false},  {3, -1.0, false},
+        {3, 0.01, true},        {4, -60.0, true}, {4, 0.0, false /* repeat */},
+    };
+    for (const RuleCase& c : cases) {
+        Biquad b = designed(6, 1000, 0.7071, 0.0);
+        const int type = b.type();
+        const double f = b.frequency(), q = b.q(), g = b.gainDb();
+        b.setParameter(c.index, c.value);
+        SCOPED_TRACE(testing::Message() << "index " << c.index << " value " << c.value);
+        EXPECT_EQ(b.dirty(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(b.type(), type);
+            EXPECT_EQ(b.frequency(), f);
+            EXPECT_EQ(b.q(), q);
+            EXPECT_EQ(b.gainDb(), g);
+        }
+    }
+    Biquad b;
+    b.setParameter(1, 12.6);
+    EXPECT_EQ(b.type(), 13);
+    b.setParameter(1, -0.4);
+    EXPECT_EQ(b.type(), 0);
+    b.setParameter(2, kFs / 2 - 1);
+    EXPECT_EQ(b.frequency(), kFs / 2 - 1);
+}
+
+TEST(BiquadParameters, RepeatedValuesStartNoCrossfade) {
+    Biquad b = designed(10, 800, 1.0, 3.0);
+    b.setAllParameters(true, 10, 800, 1.0, 3.0);
+    b.setParameter(0, 0.7);  // switch position unchanged, and never dirty
+    b.setParameter(7, 123.0);
+    EXPECT_FALSE(b.dirty());
+    std::vector<double> buf(10, 0.5);
+    b.process(buf.data(), 10);
+    EXPECT_FALSE(b.crossfading());
+}
+
+// Reference direct-form I run of one coefficient set from zero state.
+std::vector<double> runSet(const BiquadCoefficients& c, const std::vector<double>& in) {
+    std::vector<double> out(in.size());
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const double y =
+            denormalGuard(c.na1 * y1 + c.na2 * y2 + c.b0 * in[i] + c.b1 * x1 + c.b2 * x2);
+        y2 = y1;
+        y1 = y;
+        x2 = x1;
+        x1 = in[i];
+        out[i] = y;
+    }
+    return out;
+}
+
+TEST(BiquadCrossfade, SampleIndicesOfAFrequencyChangeAt44100) {
+    Biquad changed = designed(6, 1000, 0.7071, 0.0);
+    Biquad unchanged = designed(6, 1000, 0.7071, 0.0);
+    const std::vector<double> warm = noise(300, 1);
+    std::vector<double> w1 = warm, w2 = warm;
+    changed.process(w1.data(), 300);
+    unchanged.process(w2.data(), 300);
+
+    changed.setParameter(2, 4000.0);
+    const std::vector<double> in = noise(2000, 2);
+    std::vector<double> out = in, old = in;
+    changed.process(out.data(), 2000);
+    unchanged.process(old.data(), 2000);
+    const std::vector<double> fresh = runSet(designBiquad(6, 4000, 0.7071, 0.0, kFs), in);
+
+    for (int i = 0; i <= 44; ++i) ASSERT_EQ(out[i], old[i]) << i;
+    const double m45 = 31.0 / 30.0 - 45.0 / 1323.0;
+    EXPECT_NE(out[45], old[45]);
+    EXPECT_NEAR(out[45], fresh[45] * (1.0 - m45) + old[45] * m45, 1e-12);
+    EXPECT_GT(std::abs(out[1367] - fresh[1367]), 0.0);
+    for (int i = 1368; i < 2000; ++i) ASSERT_NEAR(out[i], fresh[i], 1e-15) << i;
+    EXPECT_FALSE(changed.crossfading());
+}
+
+TEST(BiquadCrossfade, TwoChangesTenMsApartGiveTwoCrossfades) {
+    Biquad b = designed(6, 1000, 0.7071, 0.0);
+    std::vector<double> buf(441, 0.0);  // 10 ms blocks
+    b.setParameter(2, 2000.0);
+    b.process(buf.data(), 441);
+    EXPECT_TRUE(b.crossfading());
+    b.setParameter(2, 3000.0);  // arrives during the first crossfade
+    std::vector<bool> fading;
+    for (int block = 1; block < 8; ++block) {
+        b.process(buf.data(), 441);
+        fading.push_back(b.crossfading());
+        if (block == 2) {
+            // still on the first change's design
+            EXPECT_EQ(b.coefficients().b0, designBiquad(6, 2000, 0.7071, 0.0, kFs).b0);
+        }
+    }
+    // First fade ends in block 3 (sample 1367); the second starts at block 4.
+    const std::vector<bool> expected = {true, true, false, true, true, true, false};
+    EXPECT_EQ(fading, expected);
+    EXPECT_FALSE(b.dirty());
+    EXPECT_EQ(b.coefficients().b0, designBiquad(6, 3000, 0.7071, 0.0, kFs).b0);
+}
+
+TEST(BiquadSampleRate, LowerRatePullsFrequencyBelowHalf) {
+    Biquad high, low;
+    high.setAllParameters(true, 6, 15000, 0.7071, 0.0);
+    low.setAllParameters(true, 6, 10000, 0.7071, 0.0);
+    high.setSampleRate(22050.0);
+    low.setSampleRate(22050.0);
+    EXPECT_NEAR(high.frequency(), 11002.95, 1e-9);
+    EXPECT_EQ(low.frequency(), 10000.0);
+    EXPECT_TRUE(high.dirty());
+    EXPECT_DOUBLE_EQ(high.sets().step(), 1.0 / (0.03 * 22050.0));
+    const double rate = high.sampleRate();
+    high.setSampleRate(0.0);
+    high.setSampleRate(-44100.0);
+    EXPECT_EQ(high.sampleRate(), rate);
+}
+
+TEST(BiquadOnOff, OffPassesBlockAndChangeWhileOffIsDesignedAfterSwitchingOn) {
+    Biquad b = designed(6, 500, 0.7071, 0.0);
+    b.setParameter(0, 0.2);
+    std::vector<double> ramp(900, 0.0);
+    b.process(ramp.data(), 900);  // 20 ms fade to dry
+    EXPECT_FALSE(b.base().active());
+    b.setParameter(2, 5000.0);
+    std::vector<double> in = noise(64, 3), buf = in;
+    b.process(buf.data(), 64);
+    EXPECT_EQ(buf, in);
+    EXPECT_TRUE(b.dirty());
+    b.setParameter(0, 1.0);
+    b.process(buf.data(), 64);
+    EXPECT_TRUE(b.crossfading());
+    EXPECT_EQ(b.coefficients().b0, designBiquad(6, 5000, 0.7071, 0.0, kFs).b0);
+}
+
+struct Scale {
+    double gain, state;
+};
+
+// The mechanism with another module's timing: held 1 ms, faded over 20 ms.
+TEST(CoefficientCrossfade, TimingFollowsStartPositionAndStep) {
+    CoefficientCrossfade<Scale> x(1.05, 0.02);
+    x.setSampleRate(44100.0);
+    double next = 1.0;
+    auto design = [&next](Scale& s) { s.gain = next; };
+    x.designBoth(design);
+    EXPECT_EQ(x.currentIndex(), 1);
+    // Still dirty from construction: the first block fades between two equal sets.
+    EXPECT_TRUE(x.begin(design));
+    std::vector<double> ones(2000, 1.0);
+    auto steady = [](Scale& s, double* blk, int n) {
+        for (int i = 0; i < n; ++i) blk[i] *= s.gain;
+    };
+    auto tick = [](Scale& s, double v) { return v * s.gain; };
+    x.process(ones.data(), 2000, steady, tick);
+    for (double v : ones) ASSERT_EQ(v, 1.0);
+    EXPECT_FALSE(x.crossfading());
+
+    next = 3.0;
+    x.markDirty();
+    EXPECT_TRUE(x.begin(design));
+    EXPECT_FALSE(x.begin(design));
+    std::vector<double> out(1200, 1.0);
+    x.process(out.data(), 1200, steady, tick);
+    for (int i = 0; i <= 44; ++i) ASSERT_EQ(out[i], 1.0) << i;
+    EXPECT_GT(out[45], 1.0);
+    EXPECT_LT(out[926], 3.0);
+    for (int i = 927; i < 1200; ++i) ASSERT_EQ(out[i], 3.0) << i;
+}
+
+}  // namespace
+}  // namespace flm

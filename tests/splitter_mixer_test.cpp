@@ -1,0 +1,214 @@
+#include "engine/splitter_mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "tests/biquad_response.h"
+
+namespace flm {
+namespace {
+
+using testing_support::dB;
+using testing_support::noise;
+using testing_support::response;
+
+constexpr double kFs = 44100.0;
+
+void settle(BandSplitter& s) {
+    std::vector<double> in(2000, 0.0), a(2000), b(2000);
+    s.process(in.data(), a.data(), b.data(), 2000);
+}
+
+TEST(BandSplitter, LinkwitzRileySumIsFlatAndBandsMeetAtMinusSixDb) {
+    for (double fc : {80.0, 632.46, 1000.0, 5000.0}) {
+        BandSplitter s;
+        s.setParameter(1, fc);
+        settle(s);
+        const auto low = [&](double f) {
+            return response(s.lowPass1(), f) * response(s.lowPass2(), f);
+        };
+        const auto high = [&](double f) {
+            return response(s.highPass1(), f) * response(s.highPass2(), f);
+        };
+        EXPECT_NEAR(dB(low(fc)), -6.0206, 1e-3) << fc;
+        EXPECT_NEAR(dB(high(fc)), -6.0206, 1e-3) << fc;
+        for (double f : {20.0, 50.0, 300.0, fc, 2.0 * fc, 7000.0, 15000.0, 21000.0}) {
+            EXPECT_NEAR(std::abs(low(f) + high(f)), 1.0, 1e-9) << fc << " at " << f;
+        }
+    }
+}
+
+TEST(BandSplitter, SineAtCrossoverComesOutAtHalfAmplitudeOnBothSides) {
+    BandSplitter s;
+    s.setParameter(0, 1.0);
+    s.setParameter(1, 632.46);
+    const int n = 22050;
+    const std::vector<double> in = testing_support::sine(n, 632.46, kFs);
+    std::vector<double> a(n), b(n);
+    s.process(in.data(), a.data(), b.data(), n);
+    EXPECT_NEAR(testing_support::peak(a, n / 2), 0.5, 1e-3);
+    EXPECT_NEAR(testing_support::peak(b, n / 2), 0.5, 1e-3);
+}
+
+TEST(BandSplitter, NormalModeCopiesInputToBothOutputs) {
+    BandSplitter s;
+    s.setParameter(0, 0.2);
+    EXPECT_FALSE(s.biamp());
+    settle(s);  // the 20 ms fades
+    const std::vector<double> in = noise(1024, 7);
+    std::vector<double> a(1024), b(1024);
+    s.process(in.data(), a.data(), b.data(), 1024);
+    EXPECT_EQ(a, in);
+    EXPECT_EQ(b, in);
+    EXPECT_EQ(s.crossover(), 1000.0);  // kept for a return to Biamp
+}
+
+TEST(BandSplitter, RepeatedModeChangesNothing) {
+    BandSplitter s;
+    s.setParameter(0, 0.7);
+    settle(s);
+    s.setParameter(0, 0.7);
+    EXPECT_FALSE(s.lowPass1().base().ramping());
+    EXPECT_FALSE(s.highPass2().base().ramping());
+    EXPECT_TRUE(s.biamp());
+    s.setParameter(0, 0.1);
+    EXPECT_TRUE(s.lowPass2().base().ramping());
+    EXPECT_FALSE(s.highPass1().base().enabled());
+}
+
+TEST(BandSplitter, CrossoverRules) {
+    BandSplitter s;
+    s.setParameter(1, 22050.0);
+    EXPECT_EQ(s.crossover(), 1000.0);
+    s.setParameter(1, 0.0);
+    EXPECT_EQ(s.crossover(), 1000.0);
+    s.setParameter(1, 22049.0);
+    EXPECT_EQ(s.crossover(), 22049.0);
+    EXPECT_EQ(s.highPass2().frequency(), 22049.0);
+    s.setParameter(2, 300.0);
+    EXPECT_EQ(s.crossover(), 22049.0);
+}
+
+TEST(BandSplitter, RateChangeMovesCrossoverBelowHalf) {
+    BandSplitter s;
+    s.setParameter(1, 5000.0);
+    s.setSampleRate(8000.0);
+    EXPECT_EQ(s.sampleRate(), 8000.0);
+    EXPECT_NEAR(s.crossover(), 3992.0, 1e-9);
+    for (const Biquad* b : {&s.lowPass1(), &s.lowPass2(), &s.highPass1(), &s.highPass2()}) {
+        EXPECT_NEAR(b->frequency(), 3992.0, 1e-9);
+        EXPECT_EQ(b->sampleRate(), 8000.0);
+    }
+    s.setSampleRate(-1.0);
+    EXPECT_EQ(s.sampleRate(), 8000.0);
+}
+
+struct LawCase {
+    int law;
+    double position;
+    double dbA, dbB;
+};
+
+TEST(ChannelMixer, GainLawsAndFloor) {
+    const double half = 20.0 * std::log10(0.5);
+    const LawCase cases[] = {
+        {2, 0.5, half, half},
+        {2, 0.0, 0.0, -140.0},
+        {2, 1.0, -140.0, 0.0},
+        {1, 0.25, half, 0.0},
+        {1, 0.5, 0.0, 0.0},
+        {0, 1.0, 0.0, -140.0},
+        {0, 0.25, 20.0 * std::log10(0.25), 20.0 * std::log10(0.75)},
+        {2, 0.25, 20.0 * std::log10(0.8535533905932737), 20.0 * std::log10(0.1464466094067262)},
+    };
+    for (const LawCase& c : cases) {
+        ChannelMixer m;
+        m.setParameter(0, c.law);
+        m.setParameter(1, c.position);
+        SCOPED_TRACE(testing::Message() << "law " << c.law << " position " << c.position);
+        EXPECT_NEAR(m.gainA().gainDb(), c.dbA, 1e-9);
+        EXPECT_NEAR(m.gainB().gainDb(), c.dbB, 1e-9);
+        EXPECT_EQ(m.gainA().type(), 0);
+    }
+}
+
+TEST(ChannelMixer, EqualSumLawGainsAddToOne) {
+    for (double pos = 0.0; pos <= 1.0; pos += 0.125) {
+        double gA = 0, gB = 0;
+        ChannelMixer::gains(ChannelMixer::kEqualSum, pos, gA, gB);
+        if (gA > 1e-7 && gB > 1e-7) {
+            EXPECT_NEAR(gA + gB, 1.0, 1e-15) << pos;
+        }
+    }
+}
+
+TEST(ChannelMixer, LawRoundingAndPositionRange) {
+    ChannelMixer m;
+    m.setParameter(0, 2.4);
+    EXPECT_EQ(m.law(), 2);
+    m.setParameter(0, 0.0);
+    m.setParameter(0, 2.5);
+    EXPECT_EQ(m.law(), 0);
+    m.setParameter(0, 1.0);
+    m.setParameter(0, -0.6);
+    EXPECT_EQ(m.law(), 1);
+    m.setParameter(0, NAN);
+    m.setParameter(0, 1e300);
+    EXPECT_EQ(m.law(), 1);
+    m.setParameter(0, -0.4);
+    EXPECT_EQ(m.law(), 0);
+
+    m.setParameter(1, 0.3);
+    m.setParameter(1, 1.01);
+    m.setParameter(1, -0.01);
+    EXPECT_EQ(m.position(), 0.3);
+    EXPECT_NEAR(m.gainA().gainDb(), 20.0 * std::log10(0.3), 1e-12);
+}
+
+TEST(ChannelMixer, LawChangeRecomputesFromCurrentPosition) {
+    ChannelMixer m;
+    m.setParameter(0, 0.0);
+    m.setParameter(1, 0.25);
+    m.setParameter(0, 1.0);
+    EXPECT_NEAR(m.gainA().gainDb(), 20.0 * std::log10(0.5), 1e-12);
+    EXPECT_NEAR(m.gainB().gainDb(), 0.0, 1e-12);
+}
+
+TEST(ChannelMixer, ProcessScalesChannelsAndSums) {
+    ChannelMixer m;
+    m.setParameter(0, 0.0);
+    m.setParameter(1, 0.25);
+    std::vector<double> a(2000, 0.0), b(2000, 0.0), out(2000);
+    m.process(a.data(), b.data(), out.data(), 2000);
+    std::vector<double> ca = {1.0, 0.5, -1.0}, cb = {1.0, -1.0, 0.25}, o(3);
+    m.process(ca.data(), cb.data(), o.data(), 3);
+    EXPECT_NEAR(ca[1], 0.125, 1e-12);
+    EXPECT_NEAR(cb[1], -0.75, 1e-12);
+    EXPECT_NEAR(o[0], 1.0, 1e-12);
+    EXPECT_NEAR(o[1], 0.125 - 0.75, 1e-12);
+    EXPECT_NEAR(o[2], -0.25 + 0.1875, 1e-12);
+
+    // Muted side leaks at -140 dB.
+    m.setParameter(1, 1.0);
+    std::vector<double> za(2000, 0.0), zb(2000, 0.0);
+    m.process(za.data(), zb.data(), out.data(), 2000);
+    std::vector<double> la = {0.0}, lb = {1.0}, lo(1);
+    m.process(la.data(), lb.data(), lo.data(), 1);
+    EXPECT_NEAR(lo[0], 1e-7, 1e-15);
+}
+
+TEST(ChannelMixer, RateReachesBothFilters) {
+    ChannelMixer m;
+    EXPECT_EQ(m.sampleRate(), 44100.0);
+    m.setSampleRate(48000.0);
+    EXPECT_EQ(m.gainA().sampleRate(), 48000.0);
+    EXPECT_EQ(m.gainB().sampleRate(), 48000.0);
+    m.setSampleRate(0.0);
+    EXPECT_EQ(m.sampleRate(), 48000.0);
+}
+
+}  // namespace
+}  // namespace flm

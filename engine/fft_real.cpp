@@ -1,0 +1,97 @@
+#include "engine/fft_real.h"
+
+#include <fftw3.h>
+
+#include <mutex>
+
+namespace flm {
+
+namespace {
+
+constexpr int kLengthCount = 12;  // 2, 4, ... 4096
+
+int lengthIndex(int n) {
+    int index = 0;
+    for (int m = kRealFftMinLength; m < n; m *= 2) {
+        ++index;
+    }
+    return index;
+}
+
+}  // namespace
+
+struct RealFftPlans {
+    fftw_plan forward[kLengthCount] = {};
+    fftw_plan inverse[kLengthCount] = {};
+};
+
+bool realFftLengthSupported(int n) {
+    return n >= kRealFftMinLength && n <= kRealFftMaxLength && (n & (n - 1)) == 0;
+}
+
+const RealFftPlans& prepareRealFftPlans() {
+    // The planner shares global state; anything else in this process that plans
+    // must take the same lock.
+    static std::mutex planLock;
+    static RealFftPlans* plans = nullptr;
+    std::lock_guard<std::mutex> guard(planLock);
+    if (plans == nullptr) {
+        auto* made = new RealFftPlans;
+        // Planned out of place on arrays with FFTW's own alignment; executions
+        // use the transformers' scratch arrays, which are aligned alike.
+        double* real = fftw_alloc_real(kRealFftMaxLength);
+        fftw_complex* spectrum = fftw_alloc_complex(kRealFftMaxLength / 2 + 1);
+        for (int i = 0, n = kRealFftMinLength; i < kLengthCount; ++i, n *= 2) {
+            made->forward[i] = fftw_plan_dft_r2c_1d(n, real, spectrum, FFTW_ESTIMATE);
+            made->inverse[i] = fftw_plan_dft_c2r_1d(n, spectrum, real, FFTW_ESTIMATE);
+        }
+        fftw_free(spectrum);
+        fftw_free(real);
+        plans = made;
+    }
+    return *plans;
+}
+
+RealFft::RealFft() : plans_(&prepareRealFftPlans()), real_(), complex_() {}
+
+void RealFft::forward(double* a, int n) {
+    if (!realFftLengthSupported(n)) {
+        return;
+    }
+    for (int j = 0; j < n; ++j) {
+        real_[j] = a[j];
+    }
+    auto* spectrum = reinterpret_cast<fftw_complex*>(complex_);
+    fftw_execute_dft_r2c(plans_->forward[lengthIndex(n)], real_, spectrum);
+    // FFTW's kernel is exp(-i...), so its imaginary parts are -I(k).
+    const int half = n / 2;
+    a[0] = complex_[0];
+    a[1] = complex_[2 * half];
+    for (int k = 1; k < half; ++k) {
+        a[2 * k] = complex_[2 * k];
+        a[2 * k + 1] = -complex_[2 * k + 1];
+    }
+}
+
+void RealFft::inverse(double* a, int n) {
+    if (!realFftLengthSupported(n)) {
+        return;
+    }
+    const int half = n / 2;
+    complex_[0] = a[0];
+    complex_[1] = 0.0;
+    complex_[2 * half] = a[1];
+    complex_[2 * half + 1] = 0.0;
+    for (int k = 1; k < half; ++k) {
+        complex_[2 * k] = a[2 * k];
+        complex_[2 * k + 1] = -a[2 * k + 1];
+    }
+    auto* spectrum = reinterpret_cast<fftw_complex*>(complex_);
+    fftw_execute_dft_c2r(plans_->inverse[lengthIndex(n)], spectrum, real_);
+    // FFTW returns n times the sequence; the convolver's stored spectra expect n/2.
+    for (int j = 0; j < n; ++j) {
+        a[j] = 0.5 * real_[j];
+    }
+}
+
+}  // namespace flm

@@ -1,0 +1,41 @@
+// In-place real transform for the convolver, in the packed layout it works
+// in: a[0] = R(0), a[1] = R(n/2), a[2k] = R(k), a[2k+1] = I(k) for 0 < k < n/2,
+// with R(k) = sum a(j) cos(2 pi j k / n) and I(k) = sum a(j) sin(2 pi j k / n).
+// The inverse of such a spectrum returns n/2 times the sequence.
+#pragma once
+
+namespace flm {
+
+struct RealFftPlans;
+
+// Shortest and longest transform lengths offered (powers of two between).
+constexpr int kRealFftMinLength = 2;
+constexpr int kRealFftMaxLength = 4096;
+
+// True for a power of two within the offered lengths.
+bool realFftLengthSupported(int n);
+
+// Makes the plans of every offered length once per process. Planning is not
+// thread-safe, so this is serialised; every RealFft calls it when built, so no
+// plan is ever made while blocks run.
+const RealFftPlans& prepareRealFftPlans();
+
+// One transformer with its own scratch storage; execution allocates nothing,
+// takes no locks and may run on several transformers at once.
+class RealFft {
+  public:
+    RealFft();
+
+    // Packed spectrum of the n real values in a, in place. Unsupported lengths
+    // leave a untouched.
+    void forward(double* a, int n);
+    // n/2 times the sequence whose packed spectrum is in a, in place.
+    void inverse(double* a, int n);
+
+  private:
+    const RealFftPlans* plans_;
+    alignas(64) double real_[kRealFftMaxLength];
+    alignas(64) double complex_[kRealFftMaxLength + 2];
+};
+
+}  // namespace flm

@@ -1,0 +1,187 @@
+#include "engine/partitioned_convolver.h"
+
+#include <algorithm>
+
+namespace flm {
+
+const ConvolverPartition kConvolverPartitions[kConvolverPartitionRows] = {
+    {1, 1, 1},         {2, 2, 2},         {4, 4, 4},       {8, 8, 8},       {16, 16, 16},
+    {32, 8, 32},       {64, 16, 64},      {128, 16, 128},  {256, 16, 64},   {512, 16, 64},
+    {1024, 16, 128},   {2048, 32, 256},   {4096, 32, 512}, {8192, 32, 512}, {16384, 64, 1024},
+    {32768, 64, 1024}, {65536, 64, 2048},
+};
+
+namespace {
+
+double tapAt(const double* response, int n, int i) {
+    return i < n ? response[i] : 0.0;
+}
+
+}  // namespace
+
+PartitionedConvolver::PartitionedConvolver() {
+    for (int i = 0; i <= kMaxPartitions; ++i) {
+        small_.ring[i] = small_.frames[i];
+        large_.ring[i] = large_.frames[i];
+    }
+    const double unit[8] = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    loadImpulse(unit, 8);
+}
+
+void PartitionedConvolver::loadImpulse(const double* response, int length) {
+    const int n = std::min(length, kMaxLength);
+    int row = 0;
+    if (n > 1) {
+        row = 1;
+        while (kConvolverPartitions[row].tableLength < n) {
+            ++row;
+        }
+    }
+    const ConvolverPartition& part = kConvolverPartitions[row];
+    const int s = part.smallSize;
+    const int l = part.largeSize;
+
+    headSize_ = s;
+    headMask_ = s - 1;
+    headPosition_ = 0;
+    std::fill(headRing_, headRing_ + 2 * kMaxSmallSize, 0.0);
+    std::fill(headTaps_, headTaps_ + kMaxSmallSize, 0.0);
+    for (int k = 0; k < s; ++k) {
+        headTaps_[s - 1 - k] = tapAt(response, n, k);
+    }
+
+    small_.load(response, n, s, s, l / s - 1, fft_);
+    large_.load(response, n, l, l, part.tableLength / l - 1, fft_);
+}
+
+template <int MaxSize>
+void PartitionedConvolver::Tier<MaxSize>::load(const double* response, int n, int first,
+                                               int partSize, int partCount, RealFft& fft) {
+    size = partSize;
+    count = partCount;
+    mask = partSize - 1;
+    length = 2 * partSize;
+    position = 0;
+    upperPosition = partSize;
+    for (int i = 0; i <= kMaxPartitions; ++i) {
+        ring[i] = frames[i];
+    }
+    if (count <= 0) {
+        return;
+    }
+    // Only the part of the storage this row uses is ever read.
+    for (int i = 0; i <= count; ++i) {
+        std::fill(frames[i], frames[i] + length, 0.0);
+    }
+    std::fill(accumulator, accumulator + length, 0.0);
+    // Scaling by 2/(2 size) folds the inverse transform's factor of size into
+    // the stored spectra.
+    const double scale = 2.0 / length;
+    int cursor = first;
+    for (int j = 0; j < count; ++j, cursor += size) {
+        double* slot = spectra[j];
+        std::fill(slot, slot + size, 0.0);
+        for (int k = 0; k < size; ++k) {
+            slot[size + k] = tapAt(response, n, cursor + k) * scale;
+        }
+        fft.forward(slot, length);
+    }
+}
+
+template <int MaxSize>
+void PartitionedConvolver::Tier<MaxSize>::rebuildPair(int a, int b) {
+    accumulator[a] = 0.0;
+    accumulator[b] = 0.0;
+    double re = 0.0;
+    double im = 0.0;
+    for (int j = 1; j < count; ++j) {
+        const double* h = spectra[j];
+        const double* x = ring[j + 1];
+        re += h[a] * x[a] - h[b] * x[b];
+        im += h[a] * x[b] + h[b] * x[a];
+    }
+    accumulator[a] = re;
+    accumulator[b] = im;
+}
+
+template <int MaxSize>
+void PartitionedConvolver::Tier<MaxSize>::endBlock(RealFft& fft) {
+    double* frame = ring[1];
+    fft.forward(frame, length);
+    const double* h = spectra[0];
+    accumulator[0] += h[0] * frame[0];
+    accumulator[1] += h[1] * frame[1];
+    for (int a = 2; a < length; a += 2) {
+        const int b = a + 1;
+        accumulator[a] += h[a] * frame[a] - h[b] * frame[b];
+        accumulator[b] += h[a] * frame[b] + h[b] * frame[a];
+    }
+    fft.inverse(accumulator, length);
+    double* oldest = ring[count];
+    for (int k = count; k > 0; --k) {
+        ring[k] = ring[k - 1];
+    }
+    ring[0] = oldest;
+}
+
+template <int MaxSize>
+double PartitionedConvolver::Tier<MaxSize>::step(double x, RealFft& fft) {
+    const int p = position;
+    ring[0][p] = x;
+    ring[1][upperPosition] = x;
+    const double y = accumulator[p];
+    if ((p & 1) != 0) {
+        // Both values of the pair (p - 1, p) have been heard by now.
+        if (p == 1) {
+            // DC and Nyquist bins are real.
+            double dc = 0.0;
+            double nyquist = 0.0;
+            for (int j = 1; j < count; ++j) {
+                dc += spectra[j][0] * ring[j + 1][0];
+                nyquist += spectra[j][1] * ring[j + 1][1];
+            }
+            accumulator[0] = dc;
+            accumulator[1] = nyquist;
+        } else {
+            rebuildPair(p - 1, p);
+        }
+        rebuildPair(upperPosition - 1, upperPosition);
+    }
+    position = (p + 1) & mask;
+    upperPosition = size + position;
+    if (position == 0) {
+        endBlock(fft);
+    }
+    return y;
+}
+
+void PartitionedConvolver::processMono(const double* in, double* out, int count) {
+    const int s = headSize_;
+    for (int i = 0; i < count; ++i) {
+        const double x = in[i];
+        const int h = headPosition_;
+        headRing_[h] = x;
+        headRing_[h + s] = x;
+        // The newest s inputs, oldest first, sit at h + 1 ... h + s.
+        const double* recent = headRing_ + h + 1;
+        double y = 0.0;
+        for (int k = 0; k < s; ++k) {
+            y += headTaps_[k] * recent[k];
+        }
+        headPosition_ = (h + 1) & headMask_;
+        if (small_.count > 0) {
+            y += small_.step(x, fft_);
+        }
+        if (large_.count > 0) {
+            y += large_.step(x, fft_);
+        }
+        out[i] = y;
+    }
+}
+
+void PartitionedConvolver::process(const double* in, double* outLeft, double* outRight, int count) {
+    processMono(in, outLeft, count);
+    std::copy(outLeft, outLeft + std::max(count, 0), outRight);
+}
+
+}  // namespace flm

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/fft_real.h"
+#include "engine/partitioned_convolver.h"
+
+namespace flm {
+namespace {
+
+std::vector<double> randomSignal(int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> v(n);
+    for (double& x : v) {
+        x = dist(gen);
+    }
+    return v;
+}
+
+// A decaying random response scaled so that sum |h| = 1: no output can exceed
+// the full scale of its input.
+std::vector<double> randomResponse(int n, unsigned seed) {
+    std::vector<double> h = randomSignal(n, seed);
+    double total = 0.0;
+    for (int k = 0; k < n; ++k) {
+        h[k] *= std::exp(-3.0 * k / n);
+        total += std::fabs(h[k]);
+    }
+    for (double& x : h) {
+        x /= total;
+    }
+    return h;
+}
+
+// Direct convolution, skipping silent input so that sparse signals stay cheap.
+std::vector<double> directConvolution(const std::vector<double>& x, const double* h, int taps) {
+    std::vector<double> y(x.size(), 0.0);
+    const int n = static_cast<int>(x.size());
+    for (int i = 0; i < n; ++i) {
+        if (x[i] == 0.0) {
+            continue;
+        }
+        const int end = std::min(taps, n - i);
+        for (int k = 0; k < end; ++k) {
+            y[i + k] += x[i] * h[k];
+        }
+    }
+    return y;
+}
+
+double maxDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    double worst = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        worst = std::max(worst, std::fabs(a[i] - b[i]));
+    }
+    return worst;
+}
+
+std::vector<double> convolve(PartitionedConvolver& conv, const std::vector<double>& x, int block) {
+    std::vector<double> y(x.size());
+    const int n = static_cast<int>(x.size());
+    for (int i = 0; i < n; i += block) {
+        conv.processMono(x.data() + i, y.data() + i, std::min(block, n - i));
+    }
+    return y;
+}
+
+TEST(RealFft, ForwardGivesPackedSpectrumAndInverseReturnsHalfLengthTimes) {
+    RealFft fft;
+    for (int n : {2, 16, 128, 4096}) {
+        const std::vector<double> x = randomSignal(n, 7u + n);
+        std::vector<double> a = x;
+        fft.forward(a.data(), n);
+        const double pi = std::acos(-1.0);
+        double worst = 0.0;
+        for (int k = 0; k <= n / 2; k += (n > 64 ? 37 : 1)) {
+            double re = 0.0;
+            double im = 0.0;
+            for (int j = 0; j < n; ++j) {
+                re += x[j] * std::cos(2.0 * pi * j * k / n);
+                im += x[j] * std::sin(2.0 * pi * j * k / n);
+            }
+            if (k == 0) {
+                worst = std::max(worst, std::fabs(a[0] - re));
+            } else if (k == n / 2) {
+                worst = std::max(worst, std::fabs(a[1] - re));
+            } else {
+                worst = std::max(worst, std::fabs(a[2 * k] - re));
+                worst = std::max(worst, std::fabs(a[2 * k + 1] - im));
+            }
+        }
+        // Nyquist bin checked on its own, since the stride may skip it.
+        double nyquist = 0.0;
+        for (int j = 0; j < n; ++j) {
+            nyquist += (j % 2 == 0 ? x[j] : -x[j]);
+        }
+        worst = std::max(worst, std::fabs(a[1] - nyquist));
+        EXPECT_LT(worst, 1e-13 * n) << "n = " << n;
+
+        fft.inverse(a.data(), n);
+        double roundTrip = 0.0;
+        for (int j = 0; j < n; ++j) {
+            roundTrip = std::max(roundTrip, std::fabs(a[j] - 0.5 * n * x[j]));
+        }
+        EXPECT_LT(roundTrip, 1e-13 * n) << "n = " << n;
+    }
+}
+
+TEST(RealFft, UnsupportedLengthsLeaveTheDataAlone) {
+    RealFft fft;
+    std::vector<double> a = randomSignal(8192, 3u);
+    const std::vector<double> before = a;
+    for (int n : {0, 1, 3, 24, 8192}) {
+        fft.forward(a.data(), n);
+        fft.inverse(a.data(), n);
+    }
+    EXPECT_EQ(a, before);
+}
+
+struct RowCase {
+    int length;
+    int smallSize;
+    int smallCount;
+    int largeSize;
+    int largeCount;
+};
+
+TEST(PartitionedConvolver, LengthPicksTheFirstRowThatHoldsIt) {
+    const RowCase cases[] = {
+        {-3, 1, 0, 1, 0},          {0, 1, 0, 1, 0},       {1, 1, 0, 1, 0},
+        {2, 2, 0, 2, 0},           {8, 8, 0, 8, 0},       {9, 16, 0, 16, 0},
+        {32, 8, 3, 32, 0},         {300, 16, 3, 64, 7},   {1000, 16, 7, 128, 7},
+        {1024, 16, 7, 128, 7},     {1025, 32, 7, 256, 7}, {65536, 64, 31, 2048, 31},
+        {70000, 64, 31, 2048, 31},
+    };
+    auto conv = std::make_unique<PartitionedConvolver>();
+    for (const RowCase& c : cases) {
+        const std::vector<double> h(std::max(c.length, 1), 0.5);
+        conv->loadImpulse(h.data(), c.length);
+        EXPECT_EQ(conv->smallSize(), c.smallSize) << c.length;
+        EXPECT_EQ(conv->smallCount(), c.smallCount) << c.length;
+        EXPECT_EQ(conv->largeCount(), c.largeCount) << c.length;
+        if (c.largeCount > 0) {
+            EXPECT_EQ(conv->largeSize(), c.largeSize) << c.length;
+        }
+    }
+}
+
+TEST(PartitionedConvolver, EqualsDirectConvolutionFromTheFirstSample) {
+    auto conv = std::make_unique<PartitionedConvolver>();
+    for (int taps : {1, 8, 300, 1000, 1024, 4096}) {
+        const std::vector<double> h = randomResponse(taps, 11u + taps);
+        const std::vector<double> x = randomSignal(3 * taps + 700, 5u + taps);
+        conv->loadImpulse(h.data(), taps);
+        const std::vector<double> y = convolve(*conv, x, 64);
+        EXPECT_LT(maxDifference(y, directConvolution(x, h.data(), taps)), 2e-15) << taps << " taps";
+    }
+}
+
+TEST(PartitionedConvolver, LongResponsesMatchDirectConvolutionAndKeepTheFirst65536Taps) {
+    auto conv = std::make_unique<PartitionedConvolver>();
+    // Two bursts, one at a start and one out of step with every block, and the
+    // whole tail after each: every partition of both tiers takes part.
+    std::vector<double> x(68000, 0.0);
+    const std::vector<double> burst = randomSignal(1500, 21u);
+    std::copy(burst.begin(), burst.end(), x.begin());
+    std::copy(burst.begin(), burst.begin() + 300, x.begin() + 40001);
+    for (int taps : {65536, 70000}) {
+        const std::vector<double> h = randomResponse(taps, 31u);
+        conv->loadImpulse(h.data(), taps);
+        const std::vector<double> y = convolve(*conv, x, 4096);
+        EXPECT_LT(maxDifference(y, directConvolution(x, h.data(), 65536)), 2e-15)
+            << taps << " taps";
+    }
+}
+
+TEST(PartitionedConvolver, OutputDoesNotDependOnBlockLength) {
+    auto conv = std::make_unique<PartitionedConvolver>();
+    const std::vector<double> h = randomResponse(1024, 41u);
+    const std::vector<double> x = randomSignal(9000, 42u);
+    std::vector<std::vector<double>> outputs;
+    for (int block : {1, 7, 4096}) {
+        conv->loadImpulse(h.data(), 1024);
+        outputs.push_back(convolve(*conv, x, block));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputs[0], outputs[2]);
+}
+
+TEST(PartitionedConvolver, NewConvolverIsTheIdentity) {
+    auto conv = std::make_unique<PartitionedConvolver>();
+    const std::vector<double> x = randomSignal(500, 51u);
+    std::vector<double> left(x.size());
+    std::vector<double> right(x.size());
+    conv->process(x.data(), left.data(), right.data(), static_cast<int>(x.size()));
+    EXPECT_EQ(left, x);
+    EXPECT_EQ(right, x);
+}
+
+TEST(PartitionedConvolver, LoadMidSignalStartsFromSilence) {
+    auto conv = std::make_unique<PartitionedConvolver>();
+    const std::vector<double> first = randomResponse(1024, 61u);
+    const std::vector<double> second = randomResponse(1024, 62u);
+    const std::vector<double> before = randomSignal(777, 63u);
+    const std::vector<double> after = randomSignal(3000, 64u);
+    conv->loadImpulse(first.data(), 1024);
+    convolve(*conv, before, 100);
+    conv->loadImpulse(second.data(), 1024);
+    const std::vector<double> y = convolve(*conv, after, 100);
+    EXPECT_LT(maxDifference(y, directConvolution(after, second.data(), 1024)), 2e-15);
+}
+
+TEST(PartitionedConvolver, LengthOfZeroOrLessIsSilentAndLengthOneScales) {
+    auto conv = std::make_unique<PartitionedConvolver>();
+    const std::vector<double> x = randomSignal(200, 71u);
+    const double tap = -0.25;
+    conv->loadImpulse(&tap, 0);
+    for (double v : convolve(*conv, x, 50)) {
+        EXPECT_EQ(v, 0.0);
+    }
+    conv->loadImpulse(&tap, -4);
+    for (double v : convolve(*conv, x, 50)) {
+        EXPECT_EQ(v, 0.0);
+    }
+    conv->loadImpulse(&tap, 1);
+    const std::vector<double> y = convolve(*conv, x, 50);
+    for (size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(y[i], tap * x[i]);
+    }
+}
+
+TEST(PartitionedConvolver, MonoOutputMayOverwriteItsInput) {
+    auto conv = std::make_unique<PartitionedConvolver>();
+    const std::vector<double> h = randomResponse(300, 81u);
+    const std::vector<double> x = randomSignal(1000, 82u);
+    conv->loadImpulse(h.data(), 300);
+    std::vector<double> buffer = x;
+    conv->processMono(buffer.data(), buffer.data(), static_cast<int>(buffer.size()));
+    EXPECT_LT(maxDifference(buffer, directConvolution(x, h.data(), 300)), 2e-15);
+}
+
+}  // namespace
+}  // namespace flm

@@ -8,19 +8,13 @@
 
 #include "engine/fft_real.h"
 #include "engine/partitioned_convolver.h"
+#include "tests/test_signals.h"
 
 namespace flm {
 namespace {
 
-std::vector<double> randomSignal(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v) {
-        x = dist(gen);
-    }
-    return v;
-}
+using test::maxDifference;
+using test::randomSignal;
 
 // A decaying random response scaled so that sum |h| = 1: no output can exceed
 // the full scale of its input.
@@ -51,14 +45,6 @@ std::vector<double> directConvolution(const std::vector<double>& x, const double
         }
     }
     return y;
-}
-
-double maxDifference(const std::vector<double>& a, const std::vector<double>& b) {
-    double worst = 0.0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        worst = std::max(worst, std::fabs(a[i] - b[i]));
-    }
-    return worst;
 }
 
 std::vector<double> convolve(PartitionedConvolver& conv, const std::vector<double>& x, int block) {

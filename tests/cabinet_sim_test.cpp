@@ -145,7 +145,11 @@ TEST(CabinetSim, SameRateKeepsTheHistoryAndAnotherRateInTheSetReloads) {
     std::vector<double> b = a;
     run(*sim, a);
     run(*twin, b);
+    // The same rate, and rates that are not positive, are ignored.
     sim->setSampleRate(44100.0);
+    sim->setSampleRate(0.0);
+    sim->setSampleRate(-48000.0);
+    sim->setSampleRate(std::nan(""));
     a = randomSignal(800, 6u);
     b = a;
     EXPECT_EQ(run(*sim, a), run(*twin, b));

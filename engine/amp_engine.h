@@ -5,11 +5,11 @@
 
 #include "engine/amp_channel.h"
 #include "engine/biquad.h"
+#include "engine/cabinet_sim.h"
 #include "engine/chorus.h"
 #include "engine/graphic_eq.h"
 #include "engine/module_base.h"
 #include "engine/noise.h"
-#include "engine/pending_modules.h"
 #include "engine/reverb.h"
 #include "engine/splitter_mixer.h"
 

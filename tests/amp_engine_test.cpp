@@ -263,5 +263,29 @@ TEST(AmpEngine, SteadyBlocksAllocateNothing) {
     EXPECT_GT(gAllocations.load(), before);
 }
 
+// A cabinet selection only records the request; the next block takes it over
+// at its start and loads the new response without allocating.
+TEST(AmpEngine, CabinetLoadHappensInTheNextBlockWithoutAllocating) {
+    AmpEngine engine;
+    std::vector<double> mono(256, 0.1), left(256), right(256);
+    // The D.I. filters size their dry copies the first time they run at a
+    // block length, like every module; one pass over the selections shows
+    // them this one.
+    for (int selection = 0; selection <= 4; ++selection) {
+        engine.setParameter(51, 0.25 * selection);
+        engine.process(mono.data(), left.data(), right.data(), 256);
+    }
+    for (int selection = 3; selection >= 0; --selection) {
+        engine.setParameter(51, 0.25 * selection);
+        EXPECT_EQ(engine.cabinet().requestedSelection(), selection);
+        EXPECT_NE(engine.cabinet().selection(), selection) << "nothing loads outside a block";
+        const long before = gAllocations.load();
+        std::fill(mono.begin(), mono.end(), 0.1);
+        engine.process(mono.data(), left.data(), right.data(), 256);
+        EXPECT_EQ(gAllocations.load(), before) << selection;
+        EXPECT_EQ(engine.cabinet().selection(), selection);
+    }
+}
+
 }  // namespace
 }  // namespace flm

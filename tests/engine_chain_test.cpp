@@ -373,5 +373,32 @@ TEST(EffectChain, ChorusSpreadsTheChannels) {
     }
 }
 
+// Every cabinet position voices the rig differently.
+TEST(EffectChain, EachCabinetSelectionChangesTheOutput) {
+    const float positions[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};  // Off, D.I., 1x15, 4x10, 8x10
+    std::vector<std::vector<float>> outputs;
+    for (float cabinet : positions) {
+        EffectRun run;
+        run.effect->setParameter(27, 0.0f);  // chorus off
+        run.effect->setParameter(31, 0.0f);  // reverb off
+        run.effect->setParameter(51, cabinet);
+        run.sine(0.1, 0.4, 110.0);
+        outputs.push_back(run.sine(0.2, 0.4, 110.0));
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
+            double difference = 0.0;
+            double level = 0.0;
+            for (size_t n = 0; n < outputs[i].size(); ++n) {
+                difference =
+                    std::fmax(difference, std::fabs(double(outputs[i][n]) - double(outputs[j][n])));
+                level = std::fmax(level, std::fabs(double(outputs[i][n])));
+            }
+            ASSERT_GT(level, 0.01) << positions[i];
+            EXPECT_GT(difference, 0.01 * level) << positions[i] << " against " << positions[j];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace flm

@@ -259,7 +259,12 @@ TEST_F(HostTest, ProgramNamesResolveIgnoringCase) {
         host("render '" + in + "' '" + dir + "/b.wav' --program " + std::to_string(first));
     ASSERT_EQ(byName.status, 0) << byName.err;
     ASSERT_EQ(byNumber.status, 0) << byNumber.err;
-    EXPECT_EQ(readAll(dir + "/a.wav"), readAll(dir + "/b.wav"));
+    // The files' peak chunks carry the time of writing, so compare what they hold.
+    Wav a, b;
+    ASSERT_TRUE(readWav(dir + "/a.wav", a));
+    ASSERT_TRUE(readWav(dir + "/b.wav", b));
+    EXPECT_EQ(a.channels, b.channels);
+    EXPECT_EQ(a.samples, b.samples);
 }
 
 }  // namespace

@@ -116,12 +116,10 @@ const Target kNoiseOn{"noise on",
 // The map sends -150 dB; the source keeps the linear amplitude.
 const Target kNoiseDb{"noise dB",
                       [](const AmpEngine& e) { return toDb(e.noiseSource().amplitude()); }};
-Target standIn(const std::string& name, std::function<const StandInRecord&(const AmpEngine&)> of,
-               int parameter) {
-    return {name, [of, parameter](const AmpEngine& e) { return of(e).lastParameter(parameter); }};
-}
-const Target kCabinet = standIn(
-    "cabinet", [](const AmpEngine& e) -> const StandInRecord& { return e.cabinet(); }, 0);
+// What the map asked for; the cabinet takes it over at its next block.
+const Target kCabinet{"cabinet",
+                      [](const AmpEngine& e) { return double(e.cabinet().requestedSelection()); }};
+
 void addChannel(std::vector<Target>& all, const ChannelTargets& c) {
     for (const Target* t : {&c.on, &c.invert, &c.comp, &c.amount, &c.attack, &c.gain, &c.boost,
                             &c.bass, &c.mids, &c.freq, &c.treble, &c.drive, &c.clip}) {
@@ -289,17 +287,17 @@ const RateOf kRates[] = {
     {"deep", [](const AmpEngine& e) { return e.deepFilter().sampleRate(); }},
     {"bright 1", [](const AmpEngine& e) { return e.brightFilter1().sampleRate(); }},
     {"bright 2", [](const AmpEngine& e) { return e.brightFilter2().sampleRate(); }},
-    {"cabinet", [](const AmpEngine& e) { return e.cabinet().lastSampleRate(); }},
+    {"cabinet", [](const AmpEngine& e) { return e.cabinet().sampleRate(); }},
     {"chorus", [](const AmpEngine& e) { return e.chorus().sampleRate(); }},
     {"reverb", [](const AmpEngine& e) { return e.reverb().sampleRate(); }},
 };
 
-// The reverb takes a new rate at its next block, so each check runs one
-// empty block first.
+// The reverb and the cabinet take a new rate at their next block, so each
+// check runs a one-sample block first.
 TEST(ParameterMap, RatesReachEveryModuleButTheNoiseSource) {
     AmpEngine e;
-    double none[1] = {0.0};
-    e.process(none, none, none, 0);
+    double block[3] = {0.0, 0.0, 0.0};
+    e.process(block, block + 1, block + 2, 1);
     for (const auto& r : kRates) {
         EXPECT_EQ(r.read(e), 44100.0) << r.name;
     }
@@ -308,14 +306,14 @@ TEST(ParameterMap, RatesReachEveryModuleButTheNoiseSource) {
     for (double fs : {44100.0, 0.0, -1.0}) {
         e.setSampleRate(fs);
     }
-    e.process(none, none, none, 0);
+    e.process(block, block + 1, block + 2, 1);
     EXPECT_TRUE(changed(settings, snapshot(e)).empty()) << "ignored rates change nothing";
     for (const auto& r : kRates) {
         EXPECT_EQ(r.read(e), 44100.0) << r.name;
     }
 
     e.setSampleRate(48000.0);
-    e.process(none, none, none, 0);
+    e.process(block, block + 1, block + 2, 1);
     for (const auto& r : kRates) {
         EXPECT_EQ(r.read(e), 48000.0) << r.name;
     }

@@ -1,0 +1,106 @@
+#include "engine/cabinet_sim.h"
+
+#include <algorithm>
+
+#include "engine/cabinet_impulses.h"
+
+namespace flm {
+
+namespace {
+
+constexpr int kLowPass = 6;
+
+int rateSetOffsetFor(double rate) {
+    // Halfway between the rates each set was made for.
+    if (rate < 46050.0) {
+        return 0;
+    }
+    if (rate < 68100.0) {
+        return kCabinetSetStride;
+    }
+    if (rate < 92100.0) {
+        return 2 * kCabinetSetStride;
+    }
+    return 3 * kCabinetSetStride;
+}
+
+}  // namespace
+
+CabinetSim::CabinetSim() {
+    lowPass1_.setAllParameters(true, kLowPass, 4590.0, 1.57, 0.0);
+    lowPass2_.setAllParameters(true, kLowPass, 4520.0, 0.728, 0.0);
+    setSampleRate(44100.0);
+    applyRequests();
+}
+
+CabinetSim::~CabinetSim() = default;
+
+bool CabinetSim::selectCabinet(int selection) {
+    if (static_cast<unsigned>(selection) > 4u) {
+        return false;
+    }
+    if (selection == requestedSelection_.load(std::memory_order_relaxed)) {
+        return true;
+    }
+    requestedSelection_.store(selection, std::memory_order_relaxed);
+    selectionSerial_.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+void CabinetSim::setSampleRate(double rate) {
+    if (!(rate > 0.0) || rate == requestedRate_.load(std::memory_order_relaxed)) {
+        return;
+    }
+    requestedRate_.store(rate, std::memory_order_relaxed);
+    rateSerial_.fetch_add(1, std::memory_order_release);
+}
+
+void CabinetSim::applyRequests() {
+    bool reload = false;
+    const unsigned rateSerial = rateSerial_.load(std::memory_order_acquire);
+    if (rateSerial != appliedRateSerial_) {
+        appliedRateSerial_ = rateSerial;
+        rate_ = requestedRate_.load(std::memory_order_relaxed);
+        rateSetOffset_ = rateSetOffsetFor(rate_);
+        lowPass1_.setSampleRate(rate_);
+        lowPass2_.setSampleRate(rate_);
+        // Even within the same rate set the history belongs to the old rate.
+        reload = true;
+    }
+    const unsigned selectionSerial = selectionSerial_.load(std::memory_order_acquire);
+    if (selectionSerial != appliedSelectionSerial_) {
+        appliedSelectionSerial_ = selectionSerial;
+        selection_ = requestedSelection_.load(std::memory_order_relaxed);
+        reload = true;
+    }
+    if (reload) {
+        loadSelection();
+    }
+}
+
+void CabinetSim::loadSelection() {
+    // Selections 0 and 1 leave the convolver as it is.
+    if (selection_ >= 2) {
+        convolver_.loadImpulse(kCabinetImpulses + rateSetOffset_ + (selection_ - 2) * kCabinetTaps,
+                               kCabinetTaps);
+    }
+}
+
+void CabinetSim::process(double* in, double* outLeft, double* outRight, int count) {
+    if (count <= 0) {
+        return;
+    }
+    applyRequests();
+    if (selection_ > 0) {
+        lowPass1_.process(in, count);
+        lowPass2_.process(in, count);
+    }
+    if (selection_ > 1) {
+        convolver_.process(in, outLeft, outRight, count);
+        return;
+    }
+    std::copy(in, in + count, outLeft);
+    std::copy(in, in + count, outRight);
+}
+
+}  // namespace flm

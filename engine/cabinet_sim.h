@@ -1,0 +1,57 @@
+// The cabinet stage: no cabinet, a direct-injection low-pass voicing, or one of
+// three speaker cabinets convolved at the rate set nearest the sample rate.
+#pragma once
+
+#include <atomic>
+
+#include "engine/biquad.h"
+#include "engine/partitioned_convolver.h"
+
+namespace flm {
+
+class CabinetSim {
+  public:
+    // Starts at 44100 Hz with the direct-injection voicing selected.
+    CabinetSim();
+    ~CabinetSim();
+
+    // 0 off, 1 direct injection, 2 to 4 the 1x15, 4x10 and 8x10 cabinets; false
+    // (and nothing changes) for anything else. May be called from another
+    // thread than process: the change takes effect at the start of the next block.
+    bool selectCabinet(int selection);
+    // Picks the rate set and reloads the cabinet at the next block start;
+    // ignores rates that are not positive and the rate already asked for.
+    void setSampleRate(double rate);
+    // One block: filters in in place for selections above 0, then writes the
+    // cabinet (or the filtered or plain input) to both outputs.
+    void process(double* in, double* outLeft, double* outRight, int count);
+
+    // What the last block ran with, and what the next one will take over.
+    int selection() const { return selection_; }
+    int requestedSelection() const { return requestedSelection_.load(std::memory_order_relaxed); }
+    double sampleRate() const { return rate_; }
+    double requestedSampleRate() const { return requestedRate_.load(std::memory_order_relaxed); }
+
+  private:
+    // Takes over what the setters asked for; runs only at a block start.
+    void applyRequests();
+    void loadSelection();
+
+    double rate_ = 0.0;
+    int selection_ = 1;
+    int rateSetOffset_ = 0;
+    Biquad lowPass1_;
+    Biquad lowPass2_;
+    PartitionedConvolver convolver_;
+
+    // Written by the setters, read at block starts; each accepted request bumps
+    // its serial, so a request that returns to the current value still reloads.
+    std::atomic<int> requestedSelection_{1};
+    std::atomic<unsigned> selectionSerial_{0};
+    std::atomic<double> requestedRate_{0.0};
+    std::atomic<unsigned> rateSerial_{0};
+    unsigned appliedSelectionSerial_ = 0;
+    unsigned appliedRateSerial_ = 0;
+};
+
+}  // namespace flm

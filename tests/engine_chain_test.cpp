@@ -242,6 +242,23 @@ TEST_F(HostRender, ChorusAndReverbTailRingOnAndDecay) {
     EXPECT_LT(lateTail, 1e-3 * burst);
 }
 
+// Largest sample-by-sample difference of two equally long signals.
+double maxDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    double d = 0.0;
+    for (size_t n = 0; n < a.size(); ++n) {
+        d = std::fmax(d, std::fabs(double(a[n]) - double(b[n])));
+    }
+    return d;
+}
+
+double peak(const std::vector<float>& x) {
+    double p = 0.0;
+    for (float v : x) {
+        p = std::fmax(p, std::fabs(double(v)));
+    }
+    return p;
+}
+
 // Drives an Effect with a mono float signal in blocks, as a host would.
 class EffectRun {
   public:
@@ -335,10 +352,7 @@ TEST(EffectChain, ChannelParametersReachOnlyTheirChannel) {
         changed.sine(0.3, 0.5);
         const std::vector<float> a = plain.sine(0.2, 0.5);
         const std::vector<float> b = changed.sine(0.2, 0.5);
-        double difference = 0.0;
-        for (size_t n = 0; n < a.size(); ++n) {
-            difference = std::fmax(difference, std::fabs(double(a[n]) - double(b[n])));
-        }
+        const double difference = maxDifference(a, b);
         if (channel == 1.0f) {
             EXPECT_LT(difference, 1e-6) << "channel A alone ignores channel B's gain";
         } else {
@@ -358,12 +372,8 @@ TEST(EffectChain, ChorusSpreadsTheChannels) {
         run.sine(0.2, 0.4);
         const std::vector<float> left = run.sine(0.3, 0.4);
         const std::vector<float>& right = run.lastRight;
-        double difference = 0.0;
-        double level = 0.0;
-        for (size_t n = 0; n < left.size(); ++n) {
-            difference = std::fmax(difference, std::fabs(double(left[n]) - double(right[n])));
-            level = std::fmax(level, std::fabs(double(left[n])));
-        }
+        const double difference = maxDifference(left, right);
+        const double level = peak(left);
         ASSERT_GT(level, 0.01);
         if (chorus == 0.0f) {
             EXPECT_EQ(difference, 0.0) << "chorus off: the channels are equal";
@@ -387,13 +397,8 @@ TEST(EffectChain, EachCabinetSelectionChangesTheOutput) {
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
         for (size_t j = i + 1; j < outputs.size(); ++j) {
-            double difference = 0.0;
-            double level = 0.0;
-            for (size_t n = 0; n < outputs[i].size(); ++n) {
-                difference =
-                    std::fmax(difference, std::fabs(double(outputs[i][n]) - double(outputs[j][n])));
-                level = std::fmax(level, std::fabs(double(outputs[i][n])));
-            }
+            const double difference = maxDifference(outputs[i], outputs[j]);
+            const double level = peak(outputs[i]);
             ASSERT_GT(level, 0.01) << positions[i];
             EXPECT_GT(difference, 0.01 * level) << positions[i] << " against " << positions[j];
         }

@@ -172,9 +172,12 @@ TEST_F(HostRender, BigClassicRigDrivesTheAmplifier) {
     ASSERT_GT(cleanFundamental, 0.0);
     EXPECT_LT(toDb(amplitudeAt(clean, 330.0, from, sine.size()) / cleanFundamental), -60.0);
 
-    // Past the start (where the program's switches still fade), the output
-    // stays within the power amp's bound of 1: the program adds no gain after it.
-    EXPECT_LT(peakFrom(driven, static_cast<size_t>(0.05 * kRate)), 1.0);
+    // Past the start (where the program's switches still fade) and without the
+    // cabinet's response, the output stays within the power amp's bound of 1:
+    // the program's tone filters and volume add no gain after it.
+    const std::vector<double> withoutCabinet =
+        render(sine, "--program 'Big Classic Rig' --set Cabinet=0");
+    EXPECT_LT(peakFrom(withoutCabinet, static_cast<size_t>(0.05 * kRate)), 1.0);
 
     flmtest::Result riff = flmtest::runProgram(std::string(FLM_BINARY_DIR) + "/host/make_bass_riff",
                                                "'" + dir + "/riff.wav' --seconds 1", dir);

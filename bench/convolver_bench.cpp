@@ -87,6 +87,12 @@ void BM_ConvolverSingleSample(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
-BENCHMARK(BM_ConvolverSingleSample)->Arg(kLargeBlock - 1)->Arg(15)->Arg(6)->Arg(5)->UseManualTime();
+BENCHMARK(BM_ConvolverSingleSample)
+    ->Arg(kLargeBlock - 1)
+    ->Arg(15)
+    ->Arg(6)
+    ->Arg(5)
+    ->Iterations(200000)
+    ->UseManualTime();
 
 }  // namespace

@@ -120,39 +120,44 @@ TEST(CabinetSim, RateSetsChangeHalfwayBetweenTheirRates) {
     }
 }
 
+// Two stages with the same cabinet, each after the same block: whatever is
+// done to one alone must leave its next block equal to the other's.
+struct Twins {
+    std::unique_ptr<CabinetSim> sim = std::make_unique<CabinetSim>();
+    std::unique_ptr<CabinetSim> twin = std::make_unique<CabinetSim>();
+
+    Twins(int selection, int n, unsigned seed) {
+        EXPECT_TRUE(sim->selectCabinet(selection));
+        EXPECT_TRUE(twin->selectCabinet(selection));
+        std::vector<double> a = randomSignal(n, seed);
+        std::vector<double> b = a;
+        run(*sim, a);
+        run(*twin, b);
+    }
+    void expectSameNextBlock(int n, unsigned seed) {
+        std::vector<double> a = randomSignal(n, seed);
+        std::vector<double> b = a;
+        EXPECT_EQ(run(*sim, a), run(*twin, b));
+    }
+};
+
 TEST(CabinetSim, OutOfRangeSelectionsAreRefusedAndChangeNothing) {
-    auto sim = std::make_unique<CabinetSim>();
-    auto twin = std::make_unique<CabinetSim>();
-    ASSERT_TRUE(sim->selectCabinet(4));
-    ASSERT_TRUE(twin->selectCabinet(4));
-    std::vector<double> a = randomSignal(700, 3u);
-    std::vector<double> b = a;
-    run(*sim, a);
-    run(*twin, b);
+    Twins twins(4, 700, 3u);
+    CabinetSim* sim = twins.sim.get();
     EXPECT_FALSE(sim->selectCabinet(5));
     EXPECT_FALSE(sim->selectCabinet(-1));
-    a = randomSignal(900, 4u);
-    b = a;
-    EXPECT_EQ(run(*sim, a), run(*twin, b));
+    twins.expectSameNextBlock(900, 4u);
 }
 
 TEST(CabinetSim, SameRateKeepsTheHistoryAndAnotherRateInTheSetReloads) {
-    auto sim = std::make_unique<CabinetSim>();
-    auto twin = std::make_unique<CabinetSim>();
-    ASSERT_TRUE(sim->selectCabinet(2));
-    ASSERT_TRUE(twin->selectCabinet(2));
-    std::vector<double> a = randomSignal(500, 5u);
-    std::vector<double> b = a;
-    run(*sim, a);
-    run(*twin, b);
+    Twins twins(2, 500, 5u);
+    CabinetSim* sim = twins.sim.get();
     // The same rate, and rates that are not positive, are ignored.
     sim->setSampleRate(44100.0);
     sim->setSampleRate(0.0);
     sim->setSampleRate(-48000.0);
     sim->setSampleRate(std::nan(""));
-    a = randomSignal(800, 6u);
-    b = a;
-    EXPECT_EQ(run(*sim, a), run(*twin, b));
+    twins.expectSameNextBlock(800, 6u);
 
     // 44000 Hz stays in set 0, but the convolver starts again from silence.
     LowPassPair reference(44100.0);
@@ -195,20 +200,15 @@ TEST(CabinetSim, SelectionRequestsTakeEffectAtTheNextBlockFromSilence) {
 }
 
 TEST(CabinetSim, EmptyBlockChangesNothing) {
-    auto sim = std::make_unique<CabinetSim>();
-    auto twin = std::make_unique<CabinetSim>();
-    ASSERT_TRUE(sim->selectCabinet(3));
-    ASSERT_TRUE(twin->selectCabinet(3));
+    Twins twins(3, 300, 13u);
     double sample = 0.25;
     double left = 1.0;
     double right = 2.0;
-    sim->process(&sample, &left, &right, 0);
+    twins.sim->process(&sample, &left, &right, 0);
     EXPECT_EQ(sample, 0.25);
     EXPECT_EQ(left, 1.0);
     EXPECT_EQ(right, 2.0);
-    std::vector<double> a = randomSignal(600, 10u);
-    std::vector<double> b = a;
-    EXPECT_EQ(run(*sim, a), run(*twin, b));
+    twins.expectSameNextBlock(600, 10u);
 }
 
 }  // namespace

@@ -141,9 +141,11 @@ struct Shape {
     double resonantQ = 0.7;
     double spreadGain = 0.0;  // level of the farther drivers against the nearest
     double spreadMs = 0.4;    // path difference to the farthest driver
-    double dampMs = 1000.0;   // extra damping of every resonance
-    double upperDb = 0.0;     // lift of the voicing between 2.5 and 5 kHz
-    double topDb = 0.0;       // and between 5 and 10 kHz
+    double lateMs = 1e9;      // from here on the tail is damped further
+    double lateDampMs = 1e9;
+    double dampMs = 1000.0;  // extra damping of every resonance
+    double upperDb = 0.0;    // lift of the voicing between 2.5 and 5 kHz
+    double topDb = 0.0;      // and between 5 and 10 kHz
 };
 
 struct Design {
@@ -354,8 +356,10 @@ std::vector<double> render(MinimumPhase& mp, const Design& d, double rate, doubl
         }
     }
     const double damp = std::clamp(d.shape.dampMs, 1.0, 1000.0) * 1e-3;
+    const double late = std::max(d.shape.lateMs, 0.5) * 1e-3 * rate;
+    const double lateDamp = std::clamp(d.shape.lateDampMs, 0.3, 1e9) * 1e-3 * rate;
     for (int k = 0; k < kTaps; ++k) {
-        h[k] *= std::exp(-k / (rate * damp));
+        h[k] *= std::exp(-k / (rate * damp) - std::max(0.0, k - late) / lateDamp);
     }
     // Raised-cosine fade that never reaches zero on the last tap.
     const int fade = std::clamp(static_cast<int>(d.shape.fade), 16, kTaps - 64);
@@ -720,9 +724,20 @@ void designCabinet(std::vector<std::unique_ptr<MinimumPhase>>& designers, int ca
             std::vector<double> q = p;
             const size_t level = q.size();
             q.push_back(0.0);  // level offset in dB
+            // The 8x10's long low resonance must die away sooner at the high
+            // rates than the 44.1 kHz magnitude alone allows: damp its late tail.
+            const bool lateTail = cab == 2 && set >= 2;
+            if (lateTail) {
+                q.push_back(4.0);  // ms
+                q.push_back(0.3);  // log10 of the extra decay in ms
+            }
             auto designAt = [&](const std::vector<double>& r) {
                 Design d = base;
                 d.shape = shapeFrom(r);
+                if (lateTail) {
+                    d.shape.lateMs = r[level + 1];
+                    d.shape.lateDampMs = std::pow(10.0, r[level + 2]);
+                }
                 // The knots keep the base curve with the bump's change folded
                 // in, so a new bump reshapes only the ground between them.
                 for (size_t i = 0; i < d.knotHz.size(); ++i) {
@@ -760,6 +775,10 @@ void designCabinet(std::vector<std::unique_ptr<MinimumPhase>>& designers, int ca
             };
             std::vector<double> steps = startSteps;
             steps.push_back(0.5);
+            if (lateTail) {
+                steps.push_back(1.0);
+                steps.push_back(0.4);
+            }
             for (int round = 0; round < 3; ++round) {
                 minimise(q, steps, cost, 300);
             }

@@ -293,6 +293,17 @@ TEST(BiquadCrossfade, TwoChangesTenMsApartGiveTwoCrossfades) {
     EXPECT_EQ(b.coefficients().b0, designBiquad(6, 3000, 0.7071, 0.0, kFs).b0);
 }
 
+TEST(BiquadCrossfade, SteadyBlocksRunTheCurrentSetOnly) {
+    Biquad b = designed(7, 300, 0.7071, 0.0);
+    const BiquadSet before = b.sets().previous();
+    std::vector<double> buf = noise(512, 9);
+    b.process(buf.data(), 512);
+    const BiquadSet after = b.sets().previous();
+    EXPECT_EQ(after.x1, before.x1);
+    EXPECT_EQ(after.y1, before.y1);
+    EXPECT_EQ(b.sets().current().x1, noise(512, 9)[511]);
+}
+
 TEST(BiquadSampleRate, LowerRatePullsFrequencyBelowHalf) {
     Biquad high, low;
     high.setAllParameters(true, 6, 15000, 0.7071, 0.0);

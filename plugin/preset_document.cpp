@@ -1,8 +1,12 @@
 #include "plugin/preset_document.h"
 
+#include <locale.h>
+
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace flm {
@@ -22,6 +26,13 @@ class StringWriter : public pugi::xml_writer {
   private:
     std::string& out_;
 };
+
+// Preset files are exchanged between machines, so their numbers always use
+// the C locale's decimal point, whatever locale the host application set.
+locale_t cNumericLocale() {
+    static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
 
 // The element last in document order, which is the one created last.
 pugi::xml_node lastElement(pugi::xml_node scope) {
@@ -45,8 +56,11 @@ const char* const kInvalidPresetMessage =
     "Korvane FLM Pro:: Invalid XML. Should be a <FLMProPreset> object.\n";
 
 void setPresetAttribute(pugi::xml_node element, const char* key, double value) {
-    char text[1024];
-    std::snprintf(text, sizeof text, "%g", value);
+    // "%g" in the C locale: six significant digits, trailing zeros dropped.
+    char text[64];
+    const std::to_chars_result end =
+        std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 6);
+    *end.ptr = '\0';
     element.append_attribute(key).set_value(text);
 }
 
@@ -55,9 +69,12 @@ double getPresetAttribute(pugi::xml_node element, const char* key) {
     if (!attribute) {
         return 0.5;
     }
-    // "%lg" skips leading space and takes the longest leading number.
-    double value = 0.0;
-    if (std::sscanf(attribute.value(), "%lg", &value) != 1) {
+    // As "%lg" in the C locale: leading space skipped, the longest leading
+    // number taken.
+    const char* text = attribute.value();
+    char* end = nullptr;
+    const double value = strtod_l(text, &end, cNumericLocale());
+    if (end == text) {
         return 0.5;
     }
     // The value reaches the engine as a float.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -425,6 +426,43 @@ TEST(PresetWriter, AttributeFormatsByPercentG) {
         EXPECT_EQ(getPresetAttribute(element, c.text), std::strtod(c.text, nullptr));
     }
     EXPECT_EQ(getPresetAttribute(element, "absent"), 0.5);
+}
+
+TEST(PresetWriter, FormatsLikePercentGOverManyValues) {
+    pugi::xml_document document;
+    pugi::xml_node element = document.append_child("FLMProPreset");
+    double value = 1.234567891e-12;
+    for (int k = 0; k < 400; ++k, value *= -1.37) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%g", value);
+        element.remove_attribute("v");
+        setPresetAttribute(element, "v", value);
+        EXPECT_STREQ(element.attribute("v").value(), expected) << value;
+    }
+}
+
+// A host may run with a locale whose decimal separator is a comma; preset
+// files must read and write the same either way.
+TEST(PresetWriter, NumbersIgnoreTheProcessLocale) {
+    const char* const commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+    const char* chosen = nullptr;
+    for (const char* name : commaLocales) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            chosen = name;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    pugi::xml_document document;
+    pugi::xml_node element = document.append_child("FLMProPreset");
+    setPresetAttribute(element, "v", 0.25);
+    const std::string written = element.attribute("v").value();
+    const double read = getPresetAttribute(element, "v");
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(written, "0.25") << chosen;
+    EXPECT_EQ(read, 0.25) << chosen;
 }
 
 }  // namespace

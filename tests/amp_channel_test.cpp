@@ -9,31 +9,7 @@
 #include <vector>
 
 #include "engine/value_maps.h"
-
-// Records the byte size of every array allocation so that tests can see when
-// the channel replaces its oversampled buffer.
-namespace {
-bool gRecording = false;
-std::vector<std::size_t>* gSizes = nullptr;
-}  // namespace
-
-void* operator new[](std::size_t size) {
-    if (gRecording && gSizes != nullptr) {
-        gRecording = false;
-        gSizes->push_back(size);
-        gRecording = true;
-    }
-    if (void* p = std::malloc(size > 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/allocation_hook.h"
 
 namespace flm {
 namespace {
@@ -182,15 +158,14 @@ TEST(AmpChannelTest, ReallocatesOnlyWhenFactorTimesLengthChanges) {
     std::vector<double> block(512, 0.01);
     channel.process(block.data(), 256);
     channel.process(block.data(), 256);
-    gSizes = &sizes;
-    gRecording = true;
+    allocation_hook::arraySizes = &sizes;
     for (int i = 0; i < 8; ++i) {
         channel.process(block.data(), 256);
     }
-    gRecording = false;
+    allocation_hook::arraySizes = nullptr;
     EXPECT_TRUE(sizes.empty()) << "steady block length allocated " << sizes.size() << " times";
     int oversampled = 0;
-    gRecording = true;
+    allocation_hook::arraySizes = &sizes;
     for (int i = 0; i < 6; ++i) {
         sizes.clear();
         channel.process(block.data(), i % 2 ? 256 : 512);
@@ -199,17 +174,16 @@ TEST(AmpChannelTest, ReallocatesOnlyWhenFactorTimesLengthChanges) {
             oversampled += s == expected;
         }
     }
-    gRecording = false;
+    allocation_hook::arraySizes = nullptr;
     // Two arrays of L n doubles per change: the channel's buffer and the
     // preamp's dry copy at the raised rate.
     EXPECT_EQ(oversampled, 12);
     // At 96000 Hz the factor is 2: a 256-sample block needs 512 doubles.
     channel.setSampleRate(96000.0);
     sizes.clear();
-    gRecording = true;
+    allocation_hook::arraySizes = &sizes;
     channel.process(block.data(), 256);
-    gRecording = false;
-    gSizes = nullptr;
+    allocation_hook::arraySizes = nullptr;
     int found = 0;
     for (std::size_t s : sizes) {
         found += s == 512 * sizeof(double);

@@ -10,39 +10,7 @@
 #include <vector>
 
 #include "engine/value_maps.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counts every allocation of this test program, so a block can be shown to
-// allocate nothing. GCC takes the free() of these replacements for a mismatch
-// once it inlines them into callers of new.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/allocation_hook.h"
 
 namespace flm {
 namespace {
@@ -248,7 +216,7 @@ TEST(AmpEngine, SteadyBlocksAllocateNothing) {
     for (int warmUp = 0; warmUp < 2; ++warmUp) {
         engine.process(mono.data(), left.data(), right.data(), 256);
     }
-    const long before = gAllocations.load();
+    const long before = allocation_hook::count.load();
     for (int block = 0; block < 20; ++block) {
         for (size_t i = 0; i < mono.size(); ++i) {
             mono[i] = 0.3 * std::sin(0.01 * static_cast<double>(i + 256 * block));
@@ -256,11 +224,11 @@ TEST(AmpEngine, SteadyBlocksAllocateNothing) {
         engine.setParameter(7, 0.1 + 0.01 * block);
         engine.process(mono.data(), left.data(), right.data(), 256);
     }
-    EXPECT_EQ(gAllocations.load(), before);
+    EXPECT_EQ(allocation_hook::count.load(), before);
 
     // A new block length reallocates the dry copies: the counter does count.
     engine.process(mono.data(), left.data(), right.data(), 128);
-    EXPECT_GT(gAllocations.load(), before);
+    EXPECT_GT(allocation_hook::count.load(), before);
 }
 
 // A cabinet selection only records the request; the next block takes it over
@@ -279,10 +247,10 @@ TEST(AmpEngine, CabinetLoadHappensInTheNextBlockWithoutAllocating) {
         engine.setParameter(51, 0.25 * selection);
         EXPECT_EQ(engine.cabinet().requestedSelection(), selection);
         EXPECT_NE(engine.cabinet().selection(), selection) << "nothing loads outside a block";
-        const long before = gAllocations.load();
+        const long before = allocation_hook::count.load();
         std::fill(mono.begin(), mono.end(), 0.1);
         engine.process(mono.data(), left.data(), right.data(), 256);
-        EXPECT_EQ(gAllocations.load(), before) << selection;
+        EXPECT_EQ(allocation_hook::count.load(), before) << selection;
         EXPECT_EQ(engine.cabinet().selection(), selection);
     }
 }

@@ -11,89 +11,7 @@
 #include <new>
 #include <vector>
 
-// Counting allocation hook: the audio path must not allocate at a steady block
-// length, and a failed growth of the work buffers must be survivable.
-// The replacements pair malloc with free on purpose; GCC cannot see that
-// through inlining.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-long gAllocations = 0;
-bool gFailNothrowAllocations = false;
-bool gFailThrowingAllocations = false;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (gFailThrowingAllocations) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (gFailNothrowAllocations) {
-        return nullptr;
-    }
-    ++gAllocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-// The Effect holds over-aligned members, so new of an Effect takes the
-// aligned forms.
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-    if (gFailNothrowAllocations) {
-        return nullptr;
-    }
-    ++gAllocations;
-    const std::size_t a = static_cast<std::size_t>(align);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (gFailThrowingAllocations) {
-        throw std::bad_alloc();
-    }
-    if (void* p = operator new(size, align, std::nothrow)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+#include "tests/allocation_hook.h"
 
 namespace {
 
@@ -482,19 +400,19 @@ TEST_F(EffectTest, NoAllocationAtASteadyBlockLength) {
     std::vector<float> in = tone(512, 0.5f), in2 = tone(512, 0.1f), l(512), r(512);
     process(*effect, in, &in2, l, &r);
     process(*effect, in, &in2, l, &r);
-    const long before = gAllocations;
+    const long before = allocation_hook::count;
     for (int block = 0; block < 20; ++block) {
         process(*effect, in, &in2, l, &r);
     }
-    EXPECT_EQ(gAllocations, before);
+    EXPECT_EQ(allocation_hook::count, before);
 }
 
 TEST_F(EffectTest, FailedGrowthKeepsTheBuffersAndProcessesInPieces) {
     effect->setBypass(true);
     std::vector<float> a = tone(3000, 0.5f), b = tone(3000, 0.25f), l(3000), r(3000);
-    gFailNothrowAllocations = true;
+    allocation_hook::failNothrow = true;
     process(*effect, a, &b, l, &r);
-    gFailNothrowAllocations = false;
+    allocation_hook::failNothrow = false;
     EXPECT_EQ(effect->workBufferCapacity(), 1024);
     for (std::size_t k = 0; k < a.size(); ++k) {
         const float sum = static_cast<float>(static_cast<double>(a[k]) + static_cast<double>(b[k]));
@@ -521,22 +439,22 @@ TEST(CreateEffectInstance, MakesAnEffectWithItsRecord) {
 }
 
 TEST(CreateEffectInstance, NullWhenItsStorageCannotBeHad) {
-    gFailNothrowAllocations = true;
+    allocation_hook::failNothrow = true;
     AudioEffect* instance = createEffectInstance(testHost);
-    gFailNothrowAllocations = false;
+    allocation_hook::failNothrow = false;
     EXPECT_EQ(instance, nullptr);
 }
 
 TEST(CreateEffectInstance, AFailingConstructorReleasesTheStorageAndPassesTheFailureOn) {
     // The leak checker of the sanitizer build sees storage that is not released.
     bool threw = false;
-    gFailThrowingAllocations = true;
+    allocation_hook::failThrowing = true;
     try {
         delete createEffectInstance(testHost);
     } catch (const std::bad_alloc&) {
         threw = true;
     }
-    gFailThrowingAllocations = false;
+    allocation_hook::failThrowing = false;
     EXPECT_TRUE(threw);
 }
 

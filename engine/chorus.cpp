@@ -60,13 +60,12 @@ void StereoChorus::setParameter(int index, double value) {
     bool accepted = false;
     switch (index) {
         case 0:
-            if (value < 0.5 && on_) {
-                on_ = false;
-                base_.setEnabled(0.0);
-            } else if (value >= 0.5 && !on_) {
-                on_ = true;
-                clearRequested_.store(true, std::memory_order_release);
-                base_.setEnabled(1.0);
+            if (moveSwitch(on_, value)) {
+                if (on_) {
+                    // The lines are zeroed by the next block, never under a running one.
+                    clearRequested_.store(true, std::memory_order_release);
+                }
+                base_.setEnabled(on_ ? 1.0 : 0.0);
             }
             return;
         case 1: {

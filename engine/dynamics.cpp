@@ -59,12 +59,8 @@ Compressor::Compressor() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
 void Compressor::setParameter(unsigned index, double x) {
     switch (index) {
         case 0:
-            if (x < 0.5 && on_) {
-                on_ = 0;
-                base_.setEnabled(0.0);
-            } else if (x >= 0.5 && !on_) {
-                on_ = 1;
-                base_.setEnabled(1.0);
+            if (moveSwitch(on_, x)) {
+                base_.setEnabled(on_ ? 1.0 : 0.0);
             }
             return;
         case 1: {

@@ -8,7 +8,7 @@ namespace flm {
 
 // A resizable array of doubles; a new buffer holds one zero sample.
 class SampleBuffer {
-public:
+  public:
     SampleBuffer();
 
     // Keeps the samples when n equals the count; otherwise reallocates n zeros.
@@ -24,7 +24,7 @@ public:
     const double* data() const { return data_.get(); }
     int count() const { return count_; }
 
-private:
+  private:
     std::unique_ptr<double[]> data_;
     int count_;
 };
@@ -33,7 +33,7 @@ private:
 // output and its off-state signal (the dry copies). A module that never saves
 // a dry copy fades to silence.
 class ModuleBase {
-public:
+  public:
     ModuleBase();
 
     // On for x >= 0.5. A new position starts a fade from the current mix, so a
@@ -58,7 +58,7 @@ public:
     double rate() const { return rate_; }
     double step() const { return step_; }
 
-private:
+  private:
     // Advances mix by one sample of the fade; returns the new mix.
     double advance();
 
@@ -71,5 +71,21 @@ private:
     SampleBuffer dryLeft_;
     SampleBuffer dryRight_;
 };
+
+// Moves a module's own on flag to the switch position of x (on at >= 0.5, a
+// NaN changes nothing); returns whether the position changed, so the caller
+// starts its fade only then.
+template <class Flag>
+bool moveSwitch(Flag& on, double x) {
+    if (x != x) {
+        return false;
+    }
+    const bool wanted = x >= 0.5;
+    if (wanted == static_cast<bool>(on)) {
+        return false;
+    }
+    on = static_cast<Flag>(wanted);
+    return true;
+}
 
 }  // namespace flm

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace flm {
@@ -116,6 +117,24 @@ TEST(ModuleBase, StereoFadeUsesOneMixForBothChannels) {
     for (int i = 0; i < 10; ++i) EXPECT_NEAR(l[i] - r[i], 1.0 - l[i], 1e-12) << i;
     EXPECT_NEAR(l[0], 881.0 / 882.0, 1e-12);
     EXPECT_NEAR(r[0], 881.0 / 882.0 - 1.0 / 882.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace flm
+
+namespace flm {
+namespace {
+
+TEST(ModuleSwitch, MovesOnlyOnANewPositionAndIgnoresNaN) {
+    unsigned char on = 1;
+    EXPECT_FALSE(moveSwitch(on, 0.7));
+    EXPECT_FALSE(moveSwitch(on, std::nan("")));
+    EXPECT_EQ(on, 1);
+    EXPECT_TRUE(moveSwitch(on, 0.4999));
+    EXPECT_EQ(on, 0);
+    EXPECT_FALSE(moveSwitch(on, -3.0));
+    EXPECT_TRUE(moveSwitch(on, 0.5));
+    EXPECT_EQ(on, 1);
 }
 
 }  // namespace

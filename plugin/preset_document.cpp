@@ -73,7 +73,11 @@ double getPresetAttribute(pugi::xml_node element, const char* key) {
     // number taken.
     const char* text = attribute.value();
     char* end = nullptr;
-    const double value = strtod_l(text, &end, cNumericLocale());
+    // Should the C locale object be unobtainable (out of memory), the
+    // process locale is the only one left.
+    const locale_t c = cNumericLocale();
+    const double value =
+        c != static_cast<locale_t>(0) ? strtod_l(text, &end, c) : std::strtod(text, &end);
     if (end == text) {
         return 0.5;
     }

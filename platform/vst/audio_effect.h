@@ -7,6 +7,14 @@
 
 class AudioEffect;
 
+// A window rectangle in pixels, as the editor reports its size to the host.
+struct ERect {
+    std::int16_t top;
+    std::int16_t left;
+    std::int16_t bottom;
+    std::int16_t right;
+};
+
 // Base of a plug-in's window. Building one registers it as its effect's editor;
 // the effect deletes it.
 class AEffEditor {
@@ -16,6 +24,11 @@ class AEffEditor {
     AEffEditor(const AEffEditor&) = delete;
     AEffEditor& operator=(const AEffEditor&) = delete;
 
+    // The window's size; false when the editor has none to report.
+    virtual bool getRect(ERect** rect) {
+        *rect = nullptr;
+        return false;
+    }
     // Opens the window inside the host's parent window; false when it cannot.
     virtual bool open(void* window);
     virtual void close();

@@ -13,9 +13,10 @@ CEffectProcessRTAS::~CEffectProcessRTAS() {
 }
 
 void CEffectProcessRTAS::initialize(const CEffectTypeRTAS* type, double sampleRate) {
-    if (type_ != nullptr) {
+    if (initialized_) {
         return;
     }
+    initialized_ = true;
     type_ = type;
     setSampleRate(sampleRate);
     CreateParameterControls();

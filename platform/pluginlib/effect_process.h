@@ -109,6 +109,7 @@ class CEffectProcessRTAS {
     std::vector<std::unique_ptr<CPluginControl>> controls_;
     std::vector<std::uint8_t> touched_;
     const CEffectTypeRTAS* type_ = nullptr;
+    bool initialized_ = false;
     double sampleRate_ = 44100.0;
     std::int32_t masterBypassControl_ = 0;
     // Written by the control path, read once per block.

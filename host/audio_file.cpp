@@ -99,7 +99,7 @@ int InputFile::read(float* interleaved, int frames) {
     return static_cast<int>(got);
 }
 
-OutputFile::OutputFile(const std::string& path, int sampleRate) : path_(path) {
+OutputFile::OutputFile(const std::string& path, int sampleRate, int channels) : path_(path) {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         throw HostError("cannot write output " + quoted(path) + ": it is a directory");
@@ -120,7 +120,7 @@ OutputFile::OutputFile(const std::string& path, int sampleRate) : path_(path) {
 
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 2;
+    info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (file_ == nullptr) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/audio_file.h"
+#include "host/library_commands.h"
 #include "host/plugin_host.h"
 #include "host/render_options.h"
 
@@ -51,6 +52,9 @@ class Progress {
 
 int commandRender(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
+    if (options.viaLibrary) {
+        return renderViaLibrary(options);
+    }
     PluginHost plugin;
     InputFile input(options.input);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "host/library_commands.h"
 #include "host/plugin_host.h"
 
 namespace {
@@ -13,8 +14,12 @@ namespace {
 const char kUsage[] =
     "usage: flmhost render IN OUT [--program N|NAME] [--preset FILE] [--set NAME=VALUE]...\n"
     "                             [--block N] [--export FILE]\n"
+    "       flmhost render IN OUT --via library [--type mono|stereo] [--bypass]\n"
+    "                             [--state-in FILE] [--state-out FILE] [--set NAME=VALUE]...\n"
+    "                             [--block N]\n"
     "       flmhost params\n"
-    "       flmhost programs\n";
+    "       flmhost programs\n"
+    "       flmhost pagetable\n";
 
 }  // namespace
 
@@ -34,6 +39,9 @@ int main(int argc, char** argv) {
         }
         if (command == "programs") {
             return flmhost::commandPrograms(args);
+        }
+        if (command == "pagetable") {
+            return flmhost::commandPageTable(args);
         }
         if (command == "--help" || command == "-h" || command == "help") {
             std::fputs(kUsage, stdout);

@@ -141,6 +141,24 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
                                 std::to_string(kMaxBlock) + ")");
             }
             options.block = static_cast<int>(n);
+        } else if (arg == "--via") {
+            const std::string& via = optionArgument(args, k);
+            if (via != "library" && via != "plugin") {
+                throw HostError("option --via takes 'plugin' or 'library', got '" + via + "'");
+            }
+            options.viaLibrary = via == "library";
+        } else if (arg == "--type") {
+            options.type = optionArgument(args, k);
+            if (options.type != "mono" && options.type != "stereo") {
+                throw HostError("option --type takes 'mono' or 'stereo', got '" + options.type +
+                                "'");
+            }
+        } else if (arg == "--bypass") {
+            options.bypass = true;
+        } else if (arg == "--state-in") {
+            options.stateIn = optionArgument(args, k);
+        } else if (arg == "--state-out") {
+            options.stateOut = optionArgument(args, k);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw HostError("unknown option '" + arg + "'");
         } else {
@@ -152,12 +170,28 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     }
     options.input = positional[0];
     options.output = positional[1];
+    const bool libraryOnly = !options.type.empty() || options.bypass || !options.stateIn.empty() ||
+                             !options.stateOut.empty();
+    if (libraryOnly && !options.viaLibrary) {
+        throw HostError("--type, --bypass, --state-in and --state-out need --via library");
+    }
+    if (options.viaLibrary &&
+        (!options.program.empty() || !options.presetFile.empty() || !options.exportFile.empty())) {
+        throw HostError(
+            "--program, --preset and --export are not available with --via library, "
+            "which reaches the plug-in through its host controls only");
+    }
     return options;
 }
 
 int resolveParameter(PluginHost& plugin, const std::string& name) {
-    const int count = plugin.parameterCount();
-    int index = findByName(count, name, [&](int i) { return plugin.parameterName(i); });
+    return resolveParameter(
+        plugin.parameterCount(), [&plugin](int i) { return plugin.parameterName(i); }, name);
+}
+
+int resolveParameter(int count, const std::function<std::string(int)>& nameOf,
+                     const std::string& name) {
+    int index = findByName(count, name, nameOf);
     if (index < 0) {
         index = findByName(std::min(count, flm::kParameterCount), name,
                            [](int i) { return std::string(flm::kParameterTable[i].presetKey); });

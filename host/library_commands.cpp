@@ -1,0 +1,127 @@
+#include "host/library_commands.h"
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "host/audio_file.h"
+#include "host/library_host.h"
+#include "host/plugin_host.h"
+#include "host/session_file.h"
+
+namespace flmhost {
+
+namespace {
+
+constexpr OSType kMonoType = fourCharCode("uiRT");
+constexpr OSType kStereoType = fourCharCode("rtst");
+constexpr char kPageTableType[] = "DXMLPAGETABLE";
+constexpr char kPageTableName[] = "IDR_DXMLPAGETABLE";
+
+// The parameters are the continuous controls before Master Bypass, control
+// number = index + 1.
+int parameterControlCount(const CEffectProcessRTAS& process) {
+    int count = 0;
+    while (count < process.getNumControls() && count + 1 != process.getMasterBypassControl() &&
+           process.getControl(count + 1)->isContinuous()) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+int renderViaLibrary(const RenderOptions& options) {
+    LibraryHost library;
+    InputFile input(options.input);
+    const int channels = input.channels();
+    const std::string typeName =
+        !options.type.empty() ? options.type : (channels == 1 ? "mono" : "stereo");
+    const CEffectTypeRTAS& type = library.type(typeName == "mono" ? kMonoType : kStereoType);
+    if (type.getInputChannels() != channels) {
+        throw HostError("the " + typeName + " type takes a " +
+                        (type.getInputChannels() == 1 ? "mono" : "stereo") + " input, '" +
+                        options.input + "' has " + std::to_string(channels) + " channels");
+    }
+
+    // Check everything that comes from outside before the instance moves.
+    std::vector<std::uint8_t> restored;
+    if (!options.stateIn.empty()) {
+        restored =
+            sessionFileChunk(library.group(), readSessionFile(options.stateIn), options.stateIn);
+    }
+    CEffectProcessRTAS& process = library.instantiate(type, input.sampleRate());
+    const int parameters = parameterControlCount(process);
+    std::vector<std::pair<int, float>> values;
+    for (const ParameterSetting& s : options.settings) {
+        const int index = resolveParameter(
+            parameters, [&process](int i) { return process.getControl(i + 1)->getName(); }, s.name);
+        values.emplace_back(index + 1, parseValue(s.name, s.value));
+    }
+    if (!restored.empty() && !process.loadControlState(restored.data(), restored.size())) {
+        throw HostError("session file '" + options.stateIn + "' holds a damaged control state");
+    }
+    // As a host sets its controls: each change reaches the plug-in through
+    // the binding, within the control's range.
+    for (const auto& v : values) {
+        const CPluginControl* control = process.getControl(v.first);
+        process.setControlValue(v.first, control->continuousToValue(v.second));
+    }
+    if (options.bypass && process.getMasterBypassControl() != 0) {
+        process.setControlValue(process.getMasterBypassControl(), 1);
+    }
+    std::unique_ptr<SessionFileWriter> state;
+    if (!options.stateOut.empty()) {
+        state = std::make_unique<SessionFileWriter>(
+            options.stateOut,
+            sessionFileBytes(library.group(), type.getTypeId(), process.saveControlState()));
+    }
+
+    OutputFile output(options.output, input.sampleRate(), channels);
+    const auto block = static_cast<std::size_t>(options.block);
+    const auto width = static_cast<std::size_t>(channels);
+    std::vector<float> interleaved(block * width);
+    std::vector<std::vector<float>> in(width, std::vector<float>(block));
+    std::vector<std::vector<float>> out(width, std::vector<float>(block));
+    for (;;) {
+        const int n = input.read(interleaved.data(), options.block);
+        if (n <= 0) {
+            break;
+        }
+        const auto frames = static_cast<std::size_t>(n);
+        for (std::size_t k = 0; k < frames; ++k) {
+            for (std::size_t c = 0; c < width; ++c) {
+                in[c][k] = interleaved[k * width + c];
+            }
+        }
+        float* ins[2] = {in[0].data(), width == 2 ? in[1].data() : nullptr};
+        float* outs[2] = {out[0].data(), width == 2 ? out[1].data() : nullptr};
+        process.render(ins, outs, n);
+        for (std::size_t k = 0; k < frames; ++k) {
+            for (std::size_t c = 0; c < width; ++c) {
+                interleaved[k * width + c] = out[c][k];
+            }
+        }
+        output.write(interleaved.data(), n);
+    }
+    output.commit();
+    if (state != nullptr) {
+        state->commit();
+    }
+    return 0;
+}
+
+int commandPageTable(const std::vector<std::string>& args) {
+    if (!args.empty()) {
+        throw HostError("pagetable takes no arguments, got '" + args[0] + "'");
+    }
+    LibraryHost library;
+    const std::string table = library.resource(kPageTableType, kPageTableName);
+    if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() ||
+        std::fflush(stdout) != 0) {
+        throw HostError("cannot write the page table to the standard output");
+    }
+    return 0;
+}
+
+}  // namespace flmhost

@@ -24,6 +24,7 @@
 #include "platform/pluginlib/module_entry.h"
 #include "plugin/effect.h"
 #include "plugin/page_table.h"
+#include "tests/parameter_spy.h"
 
 namespace {
 
@@ -33,26 +34,8 @@ using flm::kParameterCount;
 constexpr int kBypassControl = kParameterCount + 1;
 const std::string kModule = std::string(FLM_BINARY_DIR) + "/plugin/libfulminor.so";
 
-// Records every parameter change that reaches the Effect: its setParameter
-// hands each one to the editor.
-class ParameterSpy : public AEffEditor {
-  public:
-    explicit ParameterSpy(AudioEffect* effect) : AEffEditor(effect) {}
-    void setParameter(VstInt32 index, float value) override { calls.push_back({index, value}); }
-    struct Call {
-        VstInt32 index;
-        float value;
-    };
-    std::vector<Call> calls;
-};
-
-// Puts a spy in place of whatever editor the Effect made for itself.
-ParameterSpy* spyOn(AudioEffect* effect) {
-    AEffEditor* own = effect->getEditor();
-    effect->setEditor(nullptr);
-    delete own;
-    return new ParameterSpy(effect);
-}
+using flmtest::ParameterSpy;
+const auto attachSpy = flmtest::replaceEditorWithSpy;
 
 // A host that applies every control change the plug-in asks for at once, and
 // keeps the order of what it was told.
@@ -330,7 +313,7 @@ TEST(HostBindingRender, StereoTypeHandsBothChannels) {
 TEST(HostBindingRender, MasterBypassCopiesInputAndLeavesTheEffectAlone) {
     Instance stereo(flm::kStereoTypeId);
     Effect& effect = stereo.effect();
-    ParameterSpy* spy = spyOn(&effect);
+    ParameterSpy* spy = attachSpy(&effect);
     effect.tunerOn = true;
     const int n = 44100;
     std::vector<float> a = sine(n, 110.0, 44100.0, 0.8), silence(n, 0.0f);
@@ -395,7 +378,7 @@ TEST(HostBindingRender, MonoBypassCopiesTheOneChannelOnly) {
 
 TEST(HostBindingControls, HostControlChangesReachSetParameter) {
     Instance stereo(flm::kStereoTypeId);
-    ParameterSpy* spy = spyOn(&stereo.effect());
+    ParameterSpy* spy = attachSpy(&stereo.effect());
     CPluginControl* volume = stereo.process->getControl(53);
     const std::int32_t raw = volume->continuousToValue(0.25);
     stereo.process->setControlValue(53, raw);
@@ -417,7 +400,7 @@ TEST(HostBindingControls, EditorGestureTouchesSetsAndReleasesTheControl) {
         SCOPED_TRACE(connected ? "host connected" : "no host connection");
         Instance stereo(flm::kStereoTypeId);
         Effect& effect = stereo.effect();
-        ParameterSpy* spy = spyOn(&effect);
+        ParameterSpy* spy = attachSpy(&effect);
         RecordingHost host(stereo.process.get());
         if (connected) {
             stereo.process->setHostConnection(&host);
@@ -449,7 +432,7 @@ TEST(HostBindingControls, EditorGestureTouchesSetsAndReleasesTheControl) {
 TEST(HostBindingControls, HostCallbackAnswersZeroAndIgnoresUnknownControls) {
     Instance stereo(flm::kStereoTypeId);
     AEffect* record = stereo.effect().getAeffect();
-    ParameterSpy* spy = spyOn(&stereo.effect());
+    ParameterSpy* spy = attachSpy(&stereo.effect());
     const auto before = controlValues(*stereo.process);
     char text[64] = "untouched";
     // Version, sample rate, block size, time and can-do queries all get 0.
@@ -535,7 +518,7 @@ TEST(HostBindingState, SaveChangeEverythingLoadRestoresAll) {
     p.setControlValue(kBypassControl, 1);
     ASSERT_NE(parameters(stereo.effect()), savedParameters);
 
-    ParameterSpy* spy = spyOn(&stereo.effect());
+    ParameterSpy* spy = attachSpy(&stereo.effect());
     ASSERT_TRUE(p.loadControlState(chunk.data(), chunk.size()));
     // Every parameter came back through setParameter; bypass is not saved.
     EXPECT_EQ(spy->calls.size(), static_cast<std::size_t>(kParameterCount));
@@ -576,7 +559,7 @@ TEST(HostBindingState, DamagedChunksChangeNothing) {
     }
     const std::vector<std::uint8_t> good = p.saveControlState();
     Instance fresh(flm::kStereoTypeId);
-    ParameterSpy* spy = spyOn(&fresh.effect());
+    ParameterSpy* spy = attachSpy(&fresh.effect());
     const auto before = controlValues(*fresh.process);
     const auto valuesBefore = parameters(fresh.effect());
 

@@ -206,6 +206,7 @@ TEST(PluginProcess, InitialisesOnceAtTheHostsRate) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->getNumControls(), 3);
     EXPECT_EQ(p->getChannelCount(), 1);
+    EXPECT_EQ(p->getTypeId(), fourCharCode("mono"));
     EXPECT_EQ(p->rates, std::vector<double>{48000.0});
     EXPECT_EQ(p->getMasterBypassControl(), 3);
     p->setSampleRate(48000.0);

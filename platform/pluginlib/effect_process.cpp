@@ -17,13 +17,12 @@ void CEffectProcessRTAS::initialize(const CEffectTypeRTAS* type, double sampleRa
         return;
     }
     initialized_ = true;
-    type_ = type;
+    if (type != nullptr) {
+        typeId_ = type->getTypeId();
+        channels_ = type->getOutputChannels();
+    }
     setSampleRate(sampleRate);
     CreateParameterControls();
-}
-
-int CEffectProcessRTAS::getChannelCount() const {
-    return type_ != nullptr ? type_->getOutputChannels() : 0;
 }
 
 void CEffectProcessRTAS::render(float** inputs, float** outputs, std::int32_t sampleFrames) {
@@ -86,21 +85,24 @@ void CEffectProcessRTAS::declareMasterBypassControl(std::int32_t control) {
 }
 
 void CEffectProcessRTAS::touchControl(std::int32_t control) {
-    if (getControl(control) == nullptr) {
-        return;
-    }
-    touched_[static_cast<std::size_t>(control - 1)] = 1;
-    if (host_ != nullptr) {
-        host_->controlTouched(control);
-    }
+    setTouched(control, true);
 }
 
 void CEffectProcessRTAS::releaseControl(std::int32_t control) {
+    setTouched(control, false);
+}
+
+void CEffectProcessRTAS::setTouched(std::int32_t control, bool touched) {
     if (getControl(control) == nullptr) {
         return;
     }
-    touched_[static_cast<std::size_t>(control - 1)] = 0;
-    if (host_ != nullptr) {
+    touched_[static_cast<std::size_t>(control - 1)] = touched ? 1 : 0;
+    if (host_ == nullptr) {
+        return;
+    }
+    if (touched) {
+        host_->controlTouched(control);
+    } else {
         host_->controlReleased(control);
     }
 }

@@ -43,11 +43,13 @@ class CEffectProcessRTAS {
 
     // Whether the instance can run at all; the group drops one that cannot.
     virtual bool isUsable() const { return true; }
-    // Once, after construction: the host's rate, then the controls.
+    // Once, after construction: the host's rate, then the controls. What the
+    // instance needs of its type is kept, so it may outlive the group.
     void initialize(const CEffectTypeRTAS* type, double sampleRate);
-    const CEffectTypeRTAS* getType() const { return type_; }
-    // Channels per side, from the type's stem format (1 or 2).
-    int getChannelCount() const;
+    // The identifier of the instance's type (0 without one).
+    OSType getTypeId() const { return typeId_; }
+    // Channels per side, from the type's stem format (1 or 2; 0 without a type).
+    int getChannelCount() const { return channels_; }
 
     // One audio block of the instance's channel count. Never throws.
     void render(float** inputs, float** outputs, std::int32_t sampleFrames);
@@ -106,9 +108,12 @@ class CEffectProcessRTAS {
     virtual void sampleRateChanged(double) {}
 
   private:
+    void setTouched(std::int32_t control, bool touched);
+
     std::vector<std::unique_ptr<CPluginControl>> controls_;
     std::vector<std::uint8_t> touched_;
-    const CEffectTypeRTAS* type_ = nullptr;
+    OSType typeId_ = 0;
+    int channels_ = 0;
     bool initialized_ = false;
     double sampleRate_ = 44100.0;
     std::int32_t masterBypassControl_ = 0;

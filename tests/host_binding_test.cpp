@@ -24,6 +24,7 @@
 #include "platform/pluginlib/module_entry.h"
 #include "plugin/effect.h"
 #include "plugin/page_table.h"
+#include "tests/allocation_hook.h"
 #include "tests/parameter_spy.h"
 
 namespace {
@@ -459,6 +460,36 @@ TEST(HostBindingControls, ViewIsTheFixedEditorRectangle) {
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, 701);
     EXPECT_EQ(r.bottom, 336);
+}
+
+// --- An Effect that cannot be made ---
+
+TEST(HostBindingFailure, InstanceWithoutAnEffectIsNeverHandedOutAndHarmless) {
+    std::unique_ptr<CEffectGroup> group(createPlugInGroup());
+    group->initialize();
+    allocation_hook::failNothrow = true;
+    CTemplateNoUIProcessRTAS process;
+    allocation_hook::failNothrow = false;
+    EXPECT_EQ(process.getEffect(), nullptr);
+    EXPECT_FALSE(process.isUsable());
+
+    // Whatever a host would still do with it does nothing harmful.
+    process.initialize(group->findType(flm::kStereoTypeId), 48000.0);
+    EXPECT_EQ(process.getNumControls(), 0);
+    process.setControlValue(1, 5);
+    process.setSampleRate(96000.0);
+    std::vector<float> in(64, 0.5f), out(64, 0.0f);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data()};
+    process.render(ins, outs, 64);
+    EXPECT_FALSE(process.openView(nullptr));
+    EXPECT_EQ(process.saveControlState().size(), 60u);
+
+    // The group drops it: the host is told the instance could not be made.
+    allocation_hook::failNothrow = true;
+    CEffectProcessRTAS* made = group->createProcess(group->findType(flm::kMonoTypeId), 44100.0);
+    allocation_hook::failNothrow = false;
+    EXPECT_EQ(made, nullptr);
 }
 
 // --- Saved control state ---

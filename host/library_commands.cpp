@@ -29,28 +29,14 @@ int parameterControlCount(const CEffectProcessRTAS& process) {
     return count;
 }
 
-}  // namespace
-
-int renderViaLibrary(const RenderOptions& options) {
-    LibraryHost library;
-    InputFile input(options.input);
-    const int channels = input.channels();
-    const std::string typeName =
-        !options.type.empty() ? options.type : (channels == 1 ? "mono" : "stereo");
-    const CEffectTypeRTAS& type = library.type(typeName == "mono" ? kMonoType : kStereoType);
-    if (type.getInputChannels() != channels) {
-        throw HostError("the " + typeName + " type takes a " +
-                        (type.getInputChannels() == 1 ? "mono" : "stereo") + " input, '" +
-                        options.input + "' has " + std::to_string(channels) + " channels");
-    }
-
+void applyLibrarySettings(const LibraryHost& library, CEffectProcessRTAS& process,
+                          const RenderOptions& options) {
     // Check everything that comes from outside before the instance moves.
     std::vector<std::uint8_t> restored;
     if (!options.stateIn.empty()) {
         restored =
             sessionFileChunk(library.group(), readSessionFile(options.stateIn), options.stateIn);
     }
-    CEffectProcessRTAS& process = library.instantiate(type, input.sampleRate());
     const int parameters = parameterControlCount(process);
     std::vector<std::pair<int, float>> values;
     for (const ParameterSetting& s : options.settings) {
@@ -70,12 +56,36 @@ int renderViaLibrary(const RenderOptions& options) {
     if (options.bypass && process.getMasterBypassControl() != 0) {
         process.setControlValue(process.getMasterBypassControl(), 1);
     }
-    std::unique_ptr<SessionFileWriter> state;
-    if (!options.stateOut.empty()) {
-        state = std::make_unique<SessionFileWriter>(
-            options.stateOut,
-            sessionFileBytes(library.group(), type.getTypeId(), process.saveControlState()));
+}
+
+std::unique_ptr<SessionFileWriter> prepareSessionFile(const LibraryHost& library,
+                                                      const CEffectProcessRTAS& process,
+                                                      const RenderOptions& options) {
+    if (options.stateOut.empty()) {
+        return nullptr;
     }
+    return std::make_unique<SessionFileWriter>(
+        options.stateOut,
+        sessionFileBytes(library.group(), process.getTypeId(), process.saveControlState()));
+}
+
+}  // namespace
+
+int renderViaLibrary(const RenderOptions& options) {
+    LibraryHost library;
+    InputFile input(options.input);
+    const int channels = input.channels();
+    const std::string typeName =
+        !options.type.empty() ? options.type : (channels == 1 ? "mono" : "stereo");
+    const CEffectTypeRTAS& type = library.type(typeName == "mono" ? kMonoType : kStereoType);
+    if (type.getInputChannels() != channels) {
+        throw HostError("the " + typeName + " type takes a " +
+                        (type.getInputChannels() == 1 ? "mono" : "stereo") + " input, '" +
+                        options.input + "' has " + std::to_string(channels) + " channels");
+    }
+    CEffectProcessRTAS& process = library.instantiate(type, input.sampleRate());
+    applyLibrarySettings(library, process, options);
+    const std::unique_ptr<SessionFileWriter> state = prepareSessionFile(library, process, options);
 
     OutputFile output(options.output, input.sampleRate(), channels);
     const auto block = static_cast<std::size_t>(options.block);

@@ -29,6 +29,9 @@ int parameterControlCount(const CEffectProcessRTAS& process) {
     return count;
 }
 
+// Restores the session file's control state, then sets each --set value and
+// Master Bypass, as a host sets its controls. Throws HostError, changing
+// nothing, on a bad name, value or session file.
 void applyLibrarySettings(const LibraryHost& library, CEffectProcessRTAS& process,
                           const RenderOptions& options) {
     // Check everything that comes from outside before the instance moves.
@@ -58,6 +61,8 @@ void applyLibrarySettings(const LibraryHost& library, CEffectProcessRTAS& proces
     }
 }
 
+// The session file of the controls' values now, written beside its place and
+// renamed into it on commit; null without --state-out.
 std::unique_ptr<SessionFileWriter> prepareSessionFile(const LibraryHost& library,
                                                       const CEffectProcessRTAS& process,
                                                       const RenderOptions& options) {

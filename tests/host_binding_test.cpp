@@ -492,6 +492,22 @@ TEST(HostBindingFailure, InstanceWithoutAnEffectIsNeverHandedOutAndHarmless) {
     EXPECT_EQ(made, nullptr);
 }
 
+TEST(HostBindingFailure, NewPlugInReportsAGroupThatCannotBeMade) {
+    CEffectGroup* group = reinterpret_cast<CEffectGroup*>(&group);
+    allocation_hook::failNothrow = true;
+    const std::int32_t result = NewPlugIn(&group);
+    allocation_hook::failNothrow = false;
+    EXPECT_EQ(result, kPIOutOfMemory);
+    EXPECT_EQ(group, nullptr);
+    EXPECT_EQ(NewPlugIn(nullptr), kPIBadArgument);
+    ASSERT_EQ(NewPlugIn(&group), kPINoError);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getNumTypes(), 0);  // the types come with initialisation
+    group->initialize();
+    EXPECT_EQ(group->getNumTypes(), 2);
+    delete group;
+}
+
 // --- Saved control state ---
 
 std::uint64_t bigEndian(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {

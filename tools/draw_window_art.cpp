@@ -217,7 +217,7 @@ void verticalLabel(cairo_t* cr, const std::string& s, double x, double y, const 
     cairo_restore(cr);
 }
 
-const Font kCaption{8.0, true, false, 0.86, 0.5};
+const Font kCaption{8.0, true, false, 0.86, 0.3};
 const Font kHeading{9.5, true, false, 0.86, 1.4};
 const Font kSmall{7.4, true, false, 0.86, 0.3};
 
@@ -427,6 +427,50 @@ double knobAngle(int frame, int frames) {
     return (-150.0 + 300.0 * frame / (frames - 1)) * kPi / 180.0;
 }
 
+// A polished ball lit from the upper left.
+void chromeBall(cairo_t* cr, double cx, double cy, double r) {
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    cairo_pattern_t* ball =
+        cairo_pattern_create_radial(cx - r * 0.32, cy - r * 0.35, 0.2, cx, cy, r * 1.03);
+    cairo_pattern_add_color_stop_rgb(ball, 0, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgb(ball, 0.45, 0.80, 0.81, 0.83);
+    cairo_pattern_add_color_stop_rgb(ball, 1, 0.28, 0.29, 0.31);
+    fillWith(cr, ball);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
+}
+
+// A tapered chrome lever from its pivot (cx, cy) to a ball at (cx, tipY), with
+// its shadow falling to the lower right.
+void drawLever(cairo_t* cr, double cx, double cy, double tipY, double baseHalf, double tipHalf,
+               double ballR) {
+    const double sh = 1.5;
+    cairo_move_to(cr, cx - baseHalf + sh, cy + sh);
+    cairo_line_to(cr, cx - tipHalf + sh, tipY + sh);
+    cairo_line_to(cr, cx + tipHalf + sh, tipY + sh);
+    cairo_line_to(cr, cx + baseHalf + sh, cy + sh);
+    cairo_close_path(cr);
+    cairo_arc(cr, cx + sh, tipY + sh, ballR, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+    cairo_fill(cr);
+
+    cairo_move_to(cr, cx - baseHalf, cy);
+    cairo_line_to(cr, cx - tipHalf, tipY);
+    cairo_line_to(cr, cx + tipHalf, tipY);
+    cairo_line_to(cr, cx + baseHalf, cy);
+    cairo_close_path(cr);
+    cairo_path_t* lever = cairo_copy_path(cr);
+    fillWith(cr, chromeGradient(cx - tipHalf, cy, cx + tipHalf, cy));
+    cairo_append_path(cr, lever);
+    cairo_path_destroy(lever);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
+    chromeBall(cr, cx, tipY, ballR);
+}
+
 // A bat-handle toggle seen from the front: washer, hex nut and the lever up or down.
 void drawToggle(cairo_t* cr, double cx, double cy, bool up) {
     softShadow(cr, cx + 0.6, cy + 1.2, 8.6, 0.6);
@@ -436,41 +480,7 @@ void drawToggle(cairo_t* cr, double cx, double cy, bool up) {
     cairo_arc(cr, cx, cy, 6.4, 0, 2 * kPi);
     fillWith(cr, chromeGradient(cx - 6, cy - 6, cx + 6, cy + 6));
     hexNut(cr, cx, cy, 4.6);
-
-    const double dir = up ? -1 : 1;
-    const double tipY = cy + dir * 6.6;
-    const double sh = 1.6;  // the lever's shadow falls to the lower right
-    cairo_move_to(cr, cx - 1.3 + sh, cy + sh);
-    cairo_line_to(cr, cx - 1.8 + sh, tipY + sh);
-    cairo_line_to(cr, cx + 1.8 + sh, tipY + sh);
-    cairo_line_to(cr, cx + 1.3 + sh, cy + sh);
-    cairo_close_path(cr);
-    cairo_arc(cr, cx + sh, tipY + sh, 2.9, 0, 2 * kPi);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
-    cairo_fill(cr);
-
-    cairo_move_to(cr, cx - 1.4, cy);
-    cairo_line_to(cr, cx - 1.9, tipY);
-    cairo_line_to(cr, cx + 1.9, tipY);
-    cairo_line_to(cr, cx + 1.4, cy);
-    cairo_close_path(cr);
-    cairo_path_t* lever = cairo_copy_path(cr);
-    fillWith(cr, chromeGradient(cx - 2.0, cy, cx + 2.0, cy));
-    cairo_append_path(cr, lever);
-    cairo_path_destroy(lever);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
-    cairo_set_line_width(cr, 0.5);
-    cairo_stroke(cr);
-    cairo_arc(cr, cx, tipY, 2.9, 0, 2 * kPi);
-    cairo_pattern_t* ball = cairo_pattern_create_radial(cx - 0.9, tipY - 1.0, 0.2, cx, tipY, 3.0);
-    cairo_pattern_add_color_stop_rgb(ball, 0, 1, 1, 1);
-    cairo_pattern_add_color_stop_rgb(ball, 0.45, 0.80, 0.81, 0.83);
-    cairo_pattern_add_color_stop_rgb(ball, 1, 0.28, 0.29, 0.31);
-    fillWith(cr, ball);
-    cairo_arc(cr, cx, tipY, 2.9, 0, 2 * kPi);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
-    cairo_set_line_width(cr, 0.5);
-    cairo_stroke(cr);
+    drawLever(cr, cx, cy, cy + (up ? -6.6 : 6.6), 1.4, 1.9, 2.9);
 }
 
 // A jewel lamp in a chrome bezel; off shows the dark lens, on glows.
@@ -694,35 +704,9 @@ cairo_surface_t* channelSelectorStrip() {
         if (i == 1) {
             // Lever pointing straight out: only its ball shows.
             softShadow(cr, 18.8, cy + 1.6, 5.2, 0.6);
-            cairo_arc(cr, 17.5, cy, 3.6, 0, 2 * kPi);
-            cairo_pattern_t* ball = cairo_pattern_create_radial(16.3, cy - 1.3, 0.2, 17.5, cy, 3.8);
-            cairo_pattern_add_color_stop_rgb(ball, 0, 1, 1, 1);
-            cairo_pattern_add_color_stop_rgb(ball, 0.5, 0.72, 0.73, 0.75);
-            cairo_pattern_add_color_stop_rgb(ball, 1, 0.30, 0.31, 0.33);
-            fillWith(cr, ball);
+            chromeBall(cr, 17.5, cy, 3.6);
         } else {
-            const double dir = i == 2 ? -1 : 1;
-            const double tipY = cy + dir * 15;
-            cairo_move_to(cr, 17.5 - 2.0 + 1.4, cy + 1.6);
-            cairo_line_to(cr, 17.5 - 2.6 + 1.4, tipY + 1.6);
-            cairo_line_to(cr, 17.5 + 2.6 + 1.4, tipY + 1.6);
-            cairo_line_to(cr, 17.5 + 2.0 + 1.4, cy + 1.6);
-            cairo_close_path(cr);
-            cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
-            cairo_fill(cr);
-            cairo_move_to(cr, 17.5 - 2.0, cy);
-            cairo_line_to(cr, 17.5 - 2.7, tipY);
-            cairo_line_to(cr, 17.5 + 2.7, tipY);
-            cairo_line_to(cr, 17.5 + 2.0, cy);
-            cairo_close_path(cr);
-            fillWith(cr, chromeGradient(14.5, cy, 20.5, cy));
-            cairo_arc(cr, 17.5, tipY, 3.4, 0, 2 * kPi);
-            cairo_pattern_t* ball =
-                cairo_pattern_create_radial(16.4, tipY - 1.2, 0.2, 17.5, tipY, 3.5);
-            cairo_pattern_add_color_stop_rgb(ball, 0, 1, 1, 1);
-            cairo_pattern_add_color_stop_rgb(ball, 0.5, 0.72, 0.73, 0.75);
-            cairo_pattern_add_color_stop_rgb(ball, 1, 0.30, 0.31, 0.33);
-            fillWith(cr, ball);
+            drawLever(cr, 17.5, cy, cy + (i == 2 ? -15 : 15), 2.0, 2.7, 3.4);
         }
     });
 }
@@ -842,7 +826,7 @@ void drawTopSection(cairo_t* cr) {
     label(cr, "BIAMP", kCrossover.cx(), 27.5, kCaption, Align::Centre);
     label(cr, "CROSS OVER", kCrossover.cx(), 36.5, kCaption, Align::Centre);
     knobScale(cr, kCrossover, kSmallKnobR);
-    const Font side{7.6, true, false, 0.86, 0.6};
+    const Font side{7.6, true, false, 0.86, 0.3};
     verticalLabel(cr, "MODE", 11.5, kModeSwitch.cy(), side);
     label(cr, "BIAMP", kModeSwitch.r + 2, kModeSwitch.t + 8, side, Align::Left);
     label(cr, "NORM", kModeSwitch.r + 2, kModeSwitch.b - 1, side, Align::Left);

@@ -285,12 +285,12 @@ void fillPixels(cairo_surface_t* s, F colourAt) {
 }
 
 // Dark pebbled face of the amplifier.
-cairo_surface_t* faceTexture(int w, int h, std::uint32_t seed) {
+cairo_surface_t* faceTexture(int w, int h, std::uint32_t seed, double base) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     const ValueNoise pebble(w, h, 2.3, seed), blotch(w, h, 37, seed + 7);
     Random grain(seed + 13);
     fillPixels(s, [&](int x, int y) {
-        const double v = 0.125 + 0.022 * pebble.at(x, y) + 0.010 * blotch.at(x, y) +
+        const double v = base + 0.022 * pebble.at(x, y) + 0.010 * blotch.at(x, y) +
                          0.010 * grain.signedUnit() - 0.02 * (double(y) / h);
         return Rgb{v, v * 1.01, v * 1.05};
     });
@@ -1045,7 +1045,7 @@ void drawMasterSection(cairo_t* cr) {
 }
 
 cairo_surface_t* background(int w, int h) {
-    cairo_surface_t* s = faceTexture(w, h, 20270101);
+    cairo_surface_t* s = faceTexture(w, h, 20270101, 0.125);
     cairo_t* cr = cairo_create(s);
 
     // Light falls from above: a soft vignette darkens the edges.
@@ -1103,7 +1103,7 @@ void panelButton(cairo_t* cr, const Rect& r, const char* caption) {
 }
 
 cairo_surface_t* morePanel() {
-    cairo_surface_t* s = faceTexture(kPanelW, kPanelH, 153);
+    cairo_surface_t* s = faceTexture(kPanelW, kPanelH, 153, 0.075);
     cairo_t* cr = cairo_create(s);
     // Raised plate: light top-left edge, dark bottom-right edge, cream border.
     cairo_rectangle(cr, 0.5, 0.5, kPanelW - 1, kPanelH - 1);
@@ -1115,9 +1115,15 @@ cairo_surface_t* morePanel() {
     cairo_line_to(cr, 0, kPanelH - 0.5);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.9);
     cairo_stroke(cr);
-    roundedRect(cr, 4.5, 4.5, kPanelW - 9, kPanelH - 9, 5);
-    setRgb(cr, kSilk, 0.55);
+    // A darker plate with a bright double border, so it stands clear of the panel under it.
+    cairo_rectangle(cr, 1.5, 1.5, kPanelW - 3, kPanelH - 3);
+    cairo_set_source_rgba(cr, 0.6, 0.6, 0.62, 0.5);
     cairo_stroke(cr);
+    roundedRect(cr, 4.5, 4.5, kPanelW - 9, kPanelH - 9, 5);
+    setRgb(cr, kSilk, 0.85);
+    cairo_set_line_width(cr, 1.4);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 1);
 
     label(cr, "PRESETS", 16, 24, Font{12, true, false, 0.9, 2.0}, Align::Left);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "resources/embedded_resources.h"
@@ -48,6 +49,10 @@ Decoded decode(const flm::EmbeddedResource& res) {
     return out;
 }
 
+std::string artName(const ::testing::TestParamInfo<ArtCase>& info) {
+    return "Png" + std::to_string(info.param.number);
+}
+
 class ArtResource : public ::testing::TestWithParam<ArtCase> {};
 
 TEST_P(ArtResource, DecodesToItsExactSize) {
@@ -62,11 +67,21 @@ TEST_P(ArtResource, DecodesToItsExactSize) {
     EXPECT_EQ(c.height % c.subImages, 0);
 }
 
-TEST_P(ArtResource, SubImagesDiffer) {
+INSTANTIATE_TEST_SUITE_P(WindowArt, ArtResource, ::testing::ValuesIn(kArt), artName);
+
+class ArtStrip : public ::testing::TestWithParam<ArtCase> {};
+
+std::vector<ArtCase> strips() {
+    std::vector<ArtCase> out;
+    for (const ArtCase& c : kArt)
+        if (c.subImages > 1)
+            out.push_back(c);
+    return out;
+}
+
+TEST_P(ArtStrip, SubImagesDiffer) {
     // A strip whose frames are all alike would show the same picture for every value.
     const ArtCase& c = GetParam();
-    if (c.subImages < 2)
-        GTEST_SKIP() << "single picture";
     const Decoded d = decode(flm::findPngResource(c.number));
     ASSERT_TRUE(d.ok);
     const std::size_t frameBytes = std::size_t(c.width) * (c.height / c.subImages) * 4;
@@ -77,10 +92,7 @@ TEST_P(ArtResource, SubImagesDiffer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowArt, ArtResource, ::testing::ValuesIn(kArt),
-                         [](const ::testing::TestParamInfo<ArtCase>& info) {
-                             return "Png" + std::to_string(info.param.number);
-                         });
+INSTANTIATE_TEST_SUITE_P(WindowArt, ArtStrip, ::testing::ValuesIn(strips()), artName);
 
 // Pixel access into one sub-image of a decoded strip.
 struct Strip {

@@ -10,6 +10,8 @@
 // output is deterministic (fixed noise seeds).
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -1351,9 +1353,7 @@ int usage() {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2)
         return usage();
     Art art;
@@ -1371,8 +1371,13 @@ int main(int argc, char** argv) {
     }
     if (argc != 2 || argv[1][0] == '-')
         return usage();
-    drawAll(art);
     const std::string dir = argv[1];
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "draw_window_art: %s is not a folder\n", dir.c_str());
+        return 1;
+    }
+    drawAll(art);
     for (const Picture& p : art.pictures) {
         char name[96];
         std::snprintf(name, sizeof name, "/%03d_%s.png", p.number, p.name);
@@ -1380,4 +1385,14 @@ int main(int argc, char** argv) {
             return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rc = run(argc, argv);
+    // Drop cairo's and fontconfig's caches so leak checkers see a clean exit.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return rc;
 }

@@ -886,12 +886,14 @@ void drawNameBand(cairo_t* cr, int w) {
     const double base = kBandTop + 18.5;
     const Font maker{17, true, true, 0.92, 0.6};
     const Font model{17, true, true, 0.92, 0.6};
-    const double x0 = 230;
+    const double gap = 7;
+    const double x0 =
+        w / 2.0 - (textWidth(cr, "Korvane", maker) + gap + textWidth(cr, "FLM Pro", model)) / 2;
     cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
     text(cr, "Korvane", x0 + 0.7, base + 0.8, maker, Align::Left);
     cairo_set_source_rgb(cr, 0.09, 0.09, 0.10);
     text(cr, "Korvane", x0, base, maker, Align::Left);
-    const double x1 = x0 + textWidth(cr, "Korvane", maker) + 7;
+    const double x1 = x0 + textWidth(cr, "Korvane", maker) + gap;
     cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
     text(cr, "FLM Pro", x1 + 0.7, base + 0.8, model, Align::Left);
     cairo_set_source_rgb(cr, 0.62, 0.04, 0.03);

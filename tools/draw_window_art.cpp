@@ -4,7 +4,8 @@
 //
 //   draw_window_art OUTDIR              write all fourteen pictures
 //   draw_window_art --preview OUT.png   the panel with every control drawn
-//                   [--more]            at some value (and the MORE panel)
+//                   [--more]            at some value (and the MORE panel),
+//                   [--value V]         or every control at V (0 to 1)
 //
 // Everything is drawn from code with cairo, so the art can be redrawn at will;
 // output is deterministic (fixed noise seeds).
@@ -1275,7 +1276,10 @@ void blitSlider(cairo_t* cr, const Picture& cap, const Rect& r, double travel, d
 }
 
 // The window as the editor builds it, with every control at some value.
-cairo_surface_t* preview(const Art& art, bool withMore) {
+cairo_surface_t* preview(const Art& art, bool withMore, double everyValue) {
+    // A value of 0 to 1 sets every control alike (to check the travel's ends);
+    // otherwise each control shows a value of its own.
+    auto at = [&](double own) { return everyValue >= 0 ? everyValue : own; };
     const Picture& bg = art.get(128);
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bg.width, bg.height);
     cairo_t* cr = cairo_create(out);
@@ -1284,46 +1288,46 @@ cairo_surface_t* preview(const Art& art, bool withMore) {
     const Picture &red = art.get(136), &blue = art.get(137), &meter = art.get(139);
     const Picture& cap = art.get(135);
 
-    blitValue(cr, small, kCrossover, 0.5);
-    blitValue(cr, toggle, kModeSwitch, 1);
-    blitValue(cr, toggle, kInvertSwitch, 0);
-    blitValue(cr, art.get(134), kChannelSelector, 0.5);
+    blitValue(cr, small, kCrossover, at(0.5));
+    blitValue(cr, toggle, kModeSwitch, at(1));
+    blitValue(cr, toggle, kInvertSwitch, at(0));
+    blitValue(cr, art.get(134), kChannelSelector, at(0.5));
     int n = 0;
     for (double dy : {0.0, kRowB}) {
         const bool on = dy == 0;
-        blitValue(cr, toggle, kCompToggle.down(dy), on);
-        blitValue(cr, red, kCompLamp.down(dy), on);
-        blitValue(cr, toggle, kBoostToggle.down(dy), !on);
-        blitValue(cr, red, kBoostLamp.down(dy), !on);
+        blitValue(cr, toggle, kCompToggle.down(dy), at(on));
+        blitValue(cr, red, kCompLamp.down(dy), at(on));
+        blitValue(cr, toggle, kBoostToggle.down(dy), at(!on));
+        blitValue(cr, red, kBoostLamp.down(dy), at(!on));
         for (const ChannelKnob& k : kChannelKnobs) {
-            blitValue(cr, k.big ? big : small, k.rect.down(dy), std::fmod(0.13 * ++n, 1.0));
+            blitValue(cr, k.big ? big : small, k.rect.down(dy), at(std::fmod(0.13 * ++n, 1.0)));
         }
-        blitValue(cr, meter, kCompMeter.down(dy), on ? 1.0 / 3 : 2.0 / 3);
-        blitValue(cr, meter, kOutMeter.down(dy), on ? 1.0 : 0.0);
+        blitValue(cr, meter, kCompMeter.down(dy), at(on ? 1.0 / 3 : 2.0 / 3));
+        blitValue(cr, meter, kOutMeter.down(dy), at(on ? 1.0 : 0.0));
     }
-    blitSlider(cr, cap, kMixSlider, kMixTravel, 0.5);
-    blitValue(cr, toggle, kChorusToggle, 1);
-    blitValue(cr, blue, kChorusLamp, 1);
-    blitValue(cr, toggle, kReverbToggle, 0);
-    blitValue(cr, blue, kReverbLamp, 0);
+    blitSlider(cr, cap, kMixSlider, kMixTravel, at(0.5));
+    blitValue(cr, toggle, kChorusToggle, at(1));
+    blitValue(cr, blue, kChorusLamp, at(1));
+    blitValue(cr, toggle, kReverbToggle, at(0));
+    blitValue(cr, blue, kReverbLamp, at(0));
     for (int i = 0; i < 3; ++i) {
-        blitValue(cr, small, kChorusKnobs[i].rect, i / 2.0);
-        blitValue(cr, small, kReverbKnobs[i].rect, 0.25 + i * 0.3);
+        blitValue(cr, small, kChorusKnobs[i].rect, at(i / 2.0));
+        blitValue(cr, small, kReverbKnobs[i].rect, at(0.25 + i * 0.3));
     }
     for (int band = 0; band < 12; ++band) {
-        blitSlider(cr, cap, eqSlider(band), kEqTravel, 0.5 + 0.4 * std::sin(band * 0.7));
+        blitSlider(cr, cap, eqSlider(band), kEqTravel, at(0.5 + 0.4 * std::sin(band * 0.7)));
     }
-    blitSlider(cr, cap, kEqLevelSlider, kEqTravel, 0.5);
-    blitValue(cr, toggle, kEqToggle, 1);
-    blitValue(cr, blue, kEqLamp, 1);
-    blitValue(cr, art.get(140), kInLamp, 1.0 / 3);
-    blitValue(cr, art.get(140), kOutLamp, 1.0);
-    blitValue(cr, small, kBright, 0.3);
-    blitValue(cr, small, kDeep, 0.7);
-    blitValue(cr, art.get(138), kCabinet, 0.75);
-    blitSlider(cr, cap, kVolumeSlider, kVolumeTravel, 0.661017);
-    blitValue(cr, art.get(132), kFlatLed, 1);
-    blitValue(cr, art.get(133), kSharpLed, 0);
+    blitSlider(cr, cap, kEqLevelSlider, kEqTravel, at(0.5));
+    blitValue(cr, toggle, kEqToggle, at(1));
+    blitValue(cr, blue, kEqLamp, at(1));
+    blitValue(cr, art.get(140), kInLamp, at(1.0 / 3));
+    blitValue(cr, art.get(140), kOutLamp, at(1.0));
+    blitValue(cr, small, kBright, at(0.3));
+    blitValue(cr, small, kDeep, at(0.7));
+    blitValue(cr, art.get(138), kCabinet, at(0.75));
+    blitSlider(cr, cap, kVolumeSlider, kVolumeTravel, at(0.661017));
+    blitValue(cr, art.get(132), kFlatLed, at(1));
+    blitValue(cr, art.get(133), kSharpLed, at(0));
 
     // The tuner note label as the toolkit draws it: red, 12 px, centred.
     cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
@@ -1351,7 +1355,7 @@ cairo_surface_t* preview(const Art& art, bool withMore) {
 int usage() {
     std::fprintf(stderr,
                  "usage: draw_window_art OUTDIR\n"
-                 "       draw_window_art --preview OUT.png [--more]\n");
+                 "       draw_window_art --preview OUT.png [--more] [--value V]\n");
     return 2;
 }
 
@@ -1360,13 +1364,26 @@ int run(int argc, char** argv) {
         return usage();
     Art art;
     if (std::strcmp(argv[1], "--preview") == 0) {
-        if (argc < 3 || argc > 4)
+        if (argc < 3 || argv[2][0] == '-')
             return usage();
-        const bool more = argc == 4 && std::strcmp(argv[3], "--more") == 0;
-        if (argc == 4 && !more)
-            return usage();
+        bool more = false;
+        double everyValue = -1;
+        for (int i = 3; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--more") == 0) {
+                more = true;
+            } else if (std::strcmp(argv[i], "--value") == 0 && i + 1 < argc) {
+                char* end = nullptr;
+                everyValue = std::strtod(argv[++i], &end);
+                if (end == argv[i] || *end != '\0' || !(everyValue >= 0 && everyValue <= 1)) {
+                    std::fprintf(stderr, "draw_window_art: --value takes a number from 0 to 1\n");
+                    return 2;
+                }
+            } else {
+                return usage();
+            }
+        }
         drawAll(art);
-        cairo_surface_t* out = preview(art, more);
+        cairo_surface_t* out = preview(art, more, everyValue);
         const bool ok = writePng(out, argv[2]);
         cairo_surface_destroy(out);
         return ok ? 0 : 1;

@@ -133,7 +133,7 @@ struct Rgb {
 };
 const Rgb kSilk{0.94, 0.90, 0.78};  // cream silk-screen
 const Rgb kSilkDim{0.80, 0.76, 0.64};
-const Rgb kInk{0.10, 0.10, 0.11};  // text on metal
+const Rgb kInk{0.09, 0.09, 0.10};  // engraved text on metal
 
 void setRgb(cairo_t* cr, Rgb c, double a = 1) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, a);
@@ -616,15 +616,10 @@ struct Picture {
     int frameHeight() const { return height / frames; }
 };
 
-cairo_surface_t* newSurface(int w, int h) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    return s;
-}
-
 // Draws each frame of a strip with the origin at the frame's top-left corner.
 template <class F>
 cairo_surface_t* strip(int w, int frameH, int frames, F drawFrame) {
-    cairo_surface_t* s = newSurface(w, frameH * frames);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, frameH * frames);
     cairo_t* cr = cairo_create(s);
     for (int i = 0; i < frames; ++i) {
         cairo_save(cr);
@@ -892,7 +887,7 @@ void drawNameBand(cairo_t* cr, int w) {
         w / 2.0 - (textWidth(cr, "Korvane", maker) + gap + textWidth(cr, "FLM Pro", model)) / 2;
     cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
     text(cr, "Korvane", x0 + 0.7, base + 0.8, maker, Align::Left);
-    cairo_set_source_rgb(cr, 0.09, 0.09, 0.10);
+    setRgb(cr, kInk);
     text(cr, "Korvane", x0, base, maker, Align::Left);
     const double x1 = x0 + textWidth(cr, "Korvane", maker) + gap;
     cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
@@ -920,7 +915,7 @@ void drawNameBand(cairo_t* cr, int w) {
     cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
     cairo_stroke(cr);
     const Font more{10, true, false, 0.9, 1.2};
-    cairo_set_source_rgb(cr, 0.09, 0.09, 0.10);
+    setRgb(cr, kInk);
     const double ty = m.t + 14.5;
     text(cr, "MORE", m.l + 8, ty, more, Align::Left);
     const double ax = m.r - 14;
@@ -933,11 +928,10 @@ void drawNameBand(cairo_t* cr, int w) {
 }
 
 void drawEffects(cairo_t* cr) {
-    const Font heading = kHeading;
     const double chorusBase = kChorusKnobs[0].rect.t - 4;
     const double reverbBase = kReverbKnobs[0].rect.t - 4;
-    label(cr, "CHORUS", 10, chorusBase, heading, Align::Left);
-    label(cr, "REVERB", 10, reverbBase, heading, Align::Left);
+    label(cr, "CHORUS", 10, chorusBase, kHeading, Align::Left);
+    label(cr, "REVERB", 10, reverbBase, kHeading, Align::Left);
     const double onX = (kChorusToggle.l + kChorusLamp.r) / 2;
     label(cr, "ON", onX, kChorusToggle.t - 3, kCaption, Align::Centre);
     label(cr, "ON", onX, kReverbToggle.t - 3, kCaption, Align::Centre);
@@ -1162,7 +1156,7 @@ cairo_surface_t* morePanel() {
     cairo_stroke(cr);
     const double base = kVersionLabel.cy() + 6;
     const Font maker{19, true, true, 0.92, 0.6};
-    cairo_set_source_rgb(cr, 0.09, 0.09, 0.10);
+    setRgb(cr, kInk);
     text(cr, "Korvane", 22, base, maker, Align::Left);
     const double x1 = 22 + textWidth(cr, "Korvane", maker) + 8;
     cairo_set_source_rgb(cr, 0.62, 0.04, 0.03);

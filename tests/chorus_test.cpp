@@ -27,6 +27,8 @@ struct StereoChorusTestAccess {
             c.on_ ? 1.0 : 0.0, static_cast<double>(c.mode_), c.speed_, c.depth_, c.level_, c.delay_,
             c.cutoff_};
     }
+    static double baseMix(const StereoChorus& c) { return c.base_.mix(); }
+    static bool baseActive(const StereoChorus& c) { return c.base_.active(); }
     static double lineEnergy(const StereoChorus& c) {
         double e = 0.0;
         for (int i = 0; i < StereoChorus::kLineLength; ++i) {
@@ -247,6 +249,61 @@ TEST(StereoChorus, SwitchingOnStartsFromClearedLines) {
         ASSERT_EQ(zl[i], 0.0) << i;
         ASSERT_EQ(zr[i], 0.0) << i;
     }
+}
+
+// Emptied lines give the taps nothing for 441 to 583 samples; the chorus
+// passes the dry signal until its farthest tap reads written material and
+// only then fades in, so the wet signal never enters as a step.
+TEST(StereoChorus, SwitchingOnWaitsForTheTapsBeforeFadingIn) {
+    for (int block : {64, 512, 100}) {
+        auto c = makeChorus();
+        std::vector<double> l = noise(8192, 50), r = noise(8192, 51);
+        c->process(l.data(), r.data(), 8192);
+        c->setParameter(0, 0.0);
+        runSilence(*c, 2048);
+        ASSERT_FALSE(Access::baseActive(*c));
+        c->setParameter(0, 1.0);
+        const double reach =
+            2.0 * Access::target(*c, Access::kDepth) + Access::target(*c, Access::kCentre);
+        int dry = 0;
+        int done = 0;
+        bool stillDry = true;
+        while (done < 8192) {
+            const std::vector<double> inL = noise(block, done), inR = noise(block, done + 1);
+            std::vector<double> outL = inL, outR = inR;
+            c->process(outL.data(), outR.data(), block);
+            for (int i = 0; i < block && stillDry; ++i) {
+                stillDry = outL[i] == inL[i] && outR[i] == inR[i];
+                dry += stillDry ? 1 : 0;
+            }
+            done += block;
+            if (Access::baseMix(*c) == 1.0) {
+                break;
+            }
+        }
+        EXPECT_GE(dry, reach) << block;
+        EXPECT_LE(dry, reach + 3 + block) << block;
+        EXPECT_LE(done - dry, 882 + 2 * block) << "then the 20 ms fade";
+        EXPECT_EQ(Access::baseMix(*c), 1.0);
+    }
+}
+
+TEST(StereoChorus, SwitchedOffWhileWaitingStaysDry) {
+    auto c = makeChorus();
+    runSilence(*c, 4096);
+    c->setParameter(0, 0.0);
+    runSilence(*c, 2048);
+    c->setParameter(0, 1.0);
+    runSilence(*c, 64);
+    c->setParameter(0, 0.0);
+    for (int b = 0; b < 40; ++b) {
+        const std::vector<double> inL = noise(64, b), inR = noise(64, b + 100);
+        std::vector<double> outL = inL, outR = inR;
+        c->process(outL.data(), outR.data(), 64);
+        ASSERT_EQ(outL, inL);
+        ASSERT_EQ(outR, inR);
+    }
+    EXPECT_FALSE(Access::baseActive(*c));
 }
 
 TEST(StereoChorus, SteadyShortcutEqualsTheFullFormula) {

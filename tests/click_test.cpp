@@ -1,0 +1,311 @@
+// Clicks from parameter changes, measured as a listener hears them: a steady
+// 55 Hz tone through the plug-in, one change, and the energy above 4 kHz in
+// 5 ms windows after it, against the larger of the two steady renders with
+// the settings before and after the change. The measure is calibrated below
+// on a plain gain step and a gain ramp.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/effect.h"
+#include "plugin/factory_programs.h"
+
+namespace {
+
+using flm::Effect;
+
+constexpr double kRate = 44100.0;
+constexpr double kPi = 3.14159265358979323846;
+// The change comes once the rig has settled on the tone; the level is
+// compared over the last 100 ms, 500 ms after the change.
+constexpr int kChangeAt = 26460;  // 0.6 s
+constexpr int kSettle = 22050;    // 0.5 s
+constexpr int kTotal = kChangeAt + kSettle + 4410;
+constexpr int kWindow = 220;  // 5 ms
+
+VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
+    return 0;
+}
+
+struct Stereo {
+    std::vector<double> left;
+    std::vector<double> right;
+};
+
+// Energy above 4 kHz of both channels in 5 ms Hann windows from `from`, half
+// a window apart so that nothing falls between windows: what a short-time
+// spectrum shows above 4 kHz.
+std::vector<double> windowEnergies(const Stereo& s, int from, int to) {
+    // Bins below 4 kHz; the rest of the window's energy lies above.
+    const int low = static_cast<int>(std::ceil(4000.0 * kWindow / kRate));
+    std::vector<double> hann(kWindow), cosTable(kWindow), sinTable(kWindow);
+    for (int i = 0; i < kWindow; ++i) {
+        hann[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / kWindow);
+        cosTable[i] = std::cos(2.0 * kPi * i / kWindow);
+        sinTable[i] = std::sin(2.0 * kPi * i / kWindow);
+    }
+    std::vector<double> out;
+    std::vector<double> x(kWindow);
+    for (int start = from; start + kWindow <= to; start += kWindow / 2) {
+        double total = 0.0;
+        double below = 0.0;
+        for (const std::vector<double>* ch : {&s.left, &s.right}) {
+            for (int i = 0; i < kWindow; ++i) {
+                x[i] = hann[i] * (*ch)[start + i];
+                total += x[i] * x[i];
+            }
+            for (int k = 0; k < low; ++k) {
+                double re = 0.0;
+                double im = 0.0;
+                for (int i = 0, j = 0; i < kWindow; ++i, j = (j + k) % kWindow) {
+                    re += x[i] * cosTable[j];
+                    im += x[i] * sinTable[j];
+                }
+                // Bin k and its mirror -k, except the mean.
+                below += (k == 0 ? 1.0 : 2.0) * (re * re + im * im) / kWindow;
+            }
+        }
+        out.push_back(std::max(total - below, 0.0));
+    }
+    return out;
+}
+
+// The rig's own dynamics may lift the high band a little while they follow a
+// change; a click stands far above that.
+constexpr double kAllowanceDb = 1.0;
+
+// How far, in dB, the loudest high-band window from the change on rises above
+// the loudest window of either steady render over the same stretch, less the
+// allowance. Above 0 is a click.
+double clickDb(const Stereo& changed, const Stereo& before, const Stereo& after, int at) {
+    const int to = at + kSettle;
+    const std::vector<double> c = windowEnergies(changed, at, to);
+    const std::vector<double> b = windowEnergies(before, at, to);
+    const std::vector<double> a = windowEnergies(after, at, to);
+    const double steady =
+        std::max(*std::max_element(b.begin(), b.end()), *std::max_element(a.begin(), a.end()));
+    const double loudest = *std::max_element(c.begin(), c.end());
+    return 10.0 * std::log10(loudest / std::max(steady, 1e-300)) - kAllowanceDb;
+}
+
+double levelDb(const Stereo& s, int from, int to) {
+    double e = 0.0;
+    for (int i = from; i < to; ++i) {
+        e += s.left[i] * s.left[i] + s.right[i] * s.right[i];
+    }
+    return 10.0 * std::log10(e / (to - from));
+}
+
+int programNumber(const char* name) {
+    for (int p = 0; p < flm::kFactoryProgramCount; ++p) {
+        if (std::string(flm::factoryProgramName(p)) == name) {
+            return p;
+        }
+    }
+    ADD_FAILURE() << "no program " << name;
+    return 0;
+}
+
+struct Setting {
+    int index;
+    float value;
+};
+
+// Renders the tone through a fresh plug-in: the program, then `initial`; at
+// `changeAt` (if any) the host delivers `change`. Blocks are `block` long on a
+// fixed grid; a change that falls inside a block splits it there, as a host
+// with sample-accurate automation does.
+Stereo render(const char* program, const std::vector<Setting>& initial,
+              const std::vector<Setting>& change, int changeAt, int block) {
+    auto effect = std::make_unique<Effect>(&silentHost);
+    effect->setSampleRate(static_cast<float>(kRate));
+    effect->resume();
+    effect->setProgram(programNumber(program));
+    for (const Setting& s : initial) {
+        effect->setParameter(s.index, s.value);
+    }
+    std::vector<float> in(kTotal);
+    for (int i = 0; i < kTotal; ++i) {
+        in[i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * 55.0 * i / kRate));
+    }
+    std::vector<float> outL(kTotal);
+    std::vector<float> outR(kTotal);
+    for (int pos = 0; pos < kTotal;) {
+        if (pos == changeAt) {
+            for (const Setting& s : change) {
+                effect->setParameter(s.index, s.value);
+            }
+        }
+        int end = std::min((pos / block + 1) * block, kTotal);
+        if (changeAt > pos && changeAt < end) {
+            end = changeAt;
+        }
+        float* ins[2] = {in.data() + pos, nullptr};
+        float* outs[2] = {outL.data() + pos, outR.data() + pos};
+        effect->processReplacing(ins, outs, end - pos);
+        pos = end;
+    }
+    Stereo s;
+    s.left.assign(outL.begin(), outL.end());
+    s.right.assign(outR.begin(), outR.end());
+    return s;
+}
+
+// A steady render of a rig, as the material the measure is calibrated on.
+const Stereo& calibrationSignal() {
+    static const Stereo s = render("Big Classic Rig", {}, {}, -1, 512);
+    return s;
+}
+
+// The signal with its gain moving from `from` to `to`: at once at `at`, or
+// linearly over `ramp` samples from there.
+Stereo withGain(const Stereo& s, double from, double to, int at, int ramp) {
+    Stereo out = s;
+    for (int i = 0; i < kTotal; ++i) {
+        double g = from;
+        if (i >= at) {
+            g = ramp > 0 ? from + (to - from) * std::min(1.0, static_cast<double>(i - at) / ramp)
+                         : to;
+        }
+        out.left[i] *= g;
+        out.right[i] *= g;
+    }
+    return out;
+}
+
+// The sample of the largest magnitude in the tone's period from `from` on:
+// where a gain step shows most.
+int peakAfter(const Stereo& s, int from) {
+    int best = from;
+    for (int i = from; i < from + 802; ++i) {
+        if (std::fabs(s.left[i]) > std::fabs(s.left[best])) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+TEST(ClickMeasure, FlagsAGainStepAndPassesAGainRamp) {
+    const Stereo& s = calibrationSignal();
+    const Stereo quiet = withGain(s, 0.5, 0.5, 0, 0);
+    const int at = peakAfter(s, kChangeAt);
+    for (bool up : {true, false}) {
+        const double from = up ? 0.5 : 1.0;
+        const double to = up ? 1.0 : 0.5;
+        const Stereo step = withGain(s, from, to, at, 0);
+        const Stereo ramp = withGain(s, from, to, at, 882);
+        const double stepDb = clickDb(step, quiet, s, kChangeAt);
+        const double rampDb = clickDb(ramp, quiet, s, kChangeAt);
+        std::printf("calibration %s: step %+.1f dB, 20 ms ramp %+.1f dB\n", up ? "up" : "down",
+                    stepDb, rampDb);
+        EXPECT_GT(stepDb, 0.0) << "a 6 dB step is a click";
+        EXPECT_LE(rampDb, 0.0) << "a 20 ms ramp is not";
+    }
+}
+
+enum Param : int {
+    kMode = 0,
+    kInvertB = 2,
+    kChannel = 3,
+    kCompA = 4,
+    kGainA = 7,
+    kBoostA = 8,
+    kBassA = 9,
+    kCompB = 15,
+    kBoostB = 19,
+    kChorus = 27,
+    kCLevel = 28,
+    kCSpeed = 29,
+    kCCutoff = 30,
+    kReverb = 31,
+    kRLevel = 32,
+    kRDecay = 33,
+    kRDamping = 34,
+    kEq5 = 39,
+    kEq = 48,
+    kBright = 49,
+    kDeep = 50,
+    kVolume = 52,
+};
+
+struct ClickCase {
+    const char* what;
+    const char* program;
+    std::vector<Setting> before;  // applied after the program, before the first block
+    std::vector<Setting> after;   // the change
+};
+
+const std::vector<ClickCase>& clickCases() {
+    static const std::vector<ClickCase> cases = {
+        // Every module switch, each way.
+        {"CompA on", "Big Classic Rig", {{kCompA, 0.0f}}, {{kCompA, 1.0f}}},
+        {"CompB off", "Harmonic Hell", {}, {{kCompB, 0.0f}}},
+        {"BoostA on", "Start Here", {}, {{kBoostA, 1.0f}}},
+        {"BoostB off", "Harmonic Hell", {}, {{kBoostB, 0.0f}}},
+        {"channel B on", "XYZ", {{kChannel, 1.0f}}, {{kChannel, 0.5f}}},
+        {"channel A off", "Start Here", {}, {{kChannel, 0.0f}}},
+        {"EQ on", "Big Classic Rig", {}, {{kEq, 1.0f}}},
+        {"EQ off", "Harmonic Hell", {}, {{kEq, 0.0f}}},
+        {"chorus on", "Rich Tone", {}, {{kChorus, 1.0f}}},
+        {"chorus off", "XYZ", {}, {{kChorus, 0.0f}}},
+        {"reverb on", "Harmonic Hell", {}, {{kReverb, 1.0f}}},
+        {"reverb off", "XYZ", {}, {{kReverb, 0.0f}}},
+        // Reverb level and decay down and up.
+        {"reverb level down", "XYZ", {}, {{kRLevel, 0.001f}}},
+        {"reverb level down", "Rich Tone", {}, {{kRLevel, 0.001f}}},
+        {"reverb level up", "Rich Tone", {}, {{kRLevel, 1.0f}}},
+        {"reverb decay down", "XYZ", {}, {{kRDecay, 0.001f}}},
+        {"reverb decay up", "Rich Tone", {}, {{kRDecay, 1.0f}}},
+        {"reverb damping", "XYZ", {}, {{kRDamping, 0.0f}}},
+        // Coefficient changes.
+        {"gain A", "Big Classic Rig", {}, {{kGainA, 0.45f}}},
+        {"bass A", "Start Here", {}, {{kBassA, 0.9f}}},
+        {"EQ band", "XYZ", {}, {{kEq5, 0.1f}}},
+        {"bright", "Big Classic Rig", {}, {{kBright, 0.0f}}},
+        {"chorus level", "XYZ", {}, {{kCLevel, 0.1f}}},
+        {"chorus speed", "Harmonic Hell", {}, {{kCSpeed, 0.9f}}},
+        {"chorus cut-off", "XYZ", {}, {{kCCutoff, 0.2f}}},
+        {"volume", "Start Here", {}, {{kVolume, 0.9f}}},
+    };
+    return cases;
+}
+
+// The change applied from the start, for the steady render after it.
+std::vector<Setting> joined(const std::vector<Setting>& a, const std::vector<Setting>& b) {
+    std::vector<Setting> out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+class ClickTable : public ::testing::TestWithParam<int> {};
+
+TEST_P(ClickTable, ChangeIsClickFreeAndSettlesToTheSteadyLevel) {
+    const int block = GetParam();
+    for (const ClickCase& c : clickCases()) {
+        const Stereo before = render(c.program, c.before, {}, -1, block);
+        const Stereo after = render(c.program, joined(c.before, c.after), {}, -1, block);
+        // On a block boundary, and a third of the way into a block.
+        for (int at : {kChangeAt - kChangeAt % block, kChangeAt - kChangeAt % block + block / 3}) {
+            const Stereo changed = render(c.program, c.before, c.after, at, block);
+            const double db = clickDb(changed, before, after, at);
+            const double settledGap =
+                levelDb(changed, at + kSettle, kTotal) - levelDb(after, at + kSettle, kTotal);
+            std::printf("%-18s %-16s block %3d at %5d: click %+6.1f dB, settled %+.3f dB\n", c.what,
+                        c.program, block, at, db, settledGap);
+            EXPECT_LE(db, 0.0) << c.what << ", " << c.program << ", block " << block << " at "
+                               << at;
+            EXPECT_NEAR(settledGap, 0.0, 0.1)
+                << c.what << ", " << c.program << ", block " << block << " at " << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ClickTable, ::testing::Values(512, 64));
+
+}  // namespace

@@ -252,7 +252,7 @@ void ReverbUnit::applySampleRate(double rate) {
     rate_ = rate;
     network_.setSampleRate(rate);
     // The lines start again from zero with the decay as last set.
-    feedback_ = network_.decay_;
+    feedback_ = feedbackTarget_ = network_.decay_;
     base_.setSampleRate(rate);
     levelCoefficient_ = 1.0 - std::pow(0.001, 1.0 / (0.03 * rate));
     pending_ = 1;

@@ -127,7 +127,8 @@ class ReverbUnit {
     bool on() const { return on_ != 0; }
     // Level in dB.
     double level() const { return level_; }
-    // Comb feedback and comb damping (0.4 times the damping set).
+    // Comb feedback as last set (the combs glide to it) and comb damping
+    // (0.4 times the damping set).
     double decay() const { return network_.decay_; }
     double combDamping() const { return network_.damping_; }
     // The rate in force; a new one takes effect at the next block.

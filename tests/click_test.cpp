@@ -210,8 +210,6 @@ TEST(ClickMeasure, FlagsAGainStepAndPassesAGainRamp) {
 }
 
 enum Param : int {
-    kMode = 0,
-    kInvertB = 2,
     kChannel = 3,
     kCompA = 4,
     kGainA = 7,
@@ -230,7 +228,6 @@ enum Param : int {
     kEq5 = 39,
     kEq = 48,
     kBright = 49,
-    kDeep = 50,
     kVolume = 52,
 };
 

@@ -263,7 +263,10 @@ int StereoChorus::farthestTap() const {
 }
 
 void StereoChorus::takeSwitchOn() {
-    if (clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+    // Lines still heard in a fade towards off are emptied only once that fade
+    // has ended, so the wet signal never stops short.
+    const bool heard = started_ && base_.active();
+    if (!heard && clearRequested_.exchange(false, std::memory_order_acq_rel)) {
         std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
         std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
         if (started_) {

@@ -206,11 +206,10 @@ void ReverbUnit::setParameter(int index, double value) {
             pending_ = 1;
             base_.setEnabled(0.0);
         } else if (value >= 0.5 && !on_) {
-            // The clear must come before the switch is seen by the next block.
+            // The next block clears the network and then starts the fade.
             clearRequested_.store(true, std::memory_order_release);
             on_ = 1;
             pending_ = 1;
-            base_.setEnabled(1.0);
         }
     } else if (index == 1) {
         if (value != level_) {
@@ -262,12 +261,18 @@ void ReverbUnit::applyRequests() {
     if (rateRequested_.exchange(false, std::memory_order_acq_rel)) {
         applySampleRate(requestedRate_.load(std::memory_order_relaxed));
     }
-    if (clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+    // A network still heard in a fade towards off is cleared only once that
+    // fade has ended, so its tail never stops short.
+    const bool heard = started_ && base_.active();
+    if (!heard && clearRequested_.exchange(false, std::memory_order_acq_rel)) {
         network_.clear();
         fresh_ = true;
         // Before the first block nothing has been heard: the unit starts as
         // it was built, at full input.
         inputGain_ = started_ ? 0.0 : 1.0;
+        if (on_) {
+            base_.setEnabled(1.0);
+        }
     }
 }
 
@@ -311,9 +316,8 @@ void ReverbUnit::glideStep() {
 }
 
 void ReverbUnit::process(double* left, double* right, int count) {
-    const bool active = base_.active();
     applyRequests();
-    if (!active) {
+    if (!base_.active()) {
         return;
     }
     base_.saveDry(left, right, count);

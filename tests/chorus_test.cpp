@@ -233,27 +233,44 @@ TEST(StereoChorus, RateChangeKeepsTheCutOffBelowHalfTheRate) {
     EXPECT_NEAR(Access::target(*c, Access::kCentre), 480.0, 1e-9);
 }
 
+// Switched on again inside the off fade, the chorus lets that fade run out
+// over the old lines (emptying them under it would cut the wet signal off in
+// a step), then starts again from emptied lines: nothing from before returns.
 TEST(StereoChorus, SwitchingOnStartsFromClearedLines) {
     auto c = makeChorus();
-    std::vector<double> l = noise(8192, 30), r = noise(8192, 31);
-    c->process(l.data(), r.data(), 8192);
-    c->setParameter(0, 0.0);
-    runSilence(*c, 100);  // still inside the 20 ms ramp
-    c->setParameter(0, 1.0);
-    EXPECT_GT(Access::lineEnergy(*c), 0.0) << "lines are zeroed by the next block, not the setter";
-    // Every tap reaches at least 441 samples back, into the cleared part;
-    // only the filters' own ringing comes later.
-    std::vector<double> zl(440, 0.0), zr(440, 0.0);
-    c->process(zl.data(), zr.data(), 440);
-    for (int i = 0; i < 440; ++i) {
-        ASSERT_EQ(zl[i], 0.0) << i;
-        ASSERT_EQ(zr[i], 0.0) << i;
+    auto offOnly = makeChorus();
+    for (StereoChorus* x : {c.get(), offOnly.get()}) {
+        std::vector<double> l = noise(8192, 30), r = noise(8192, 31);
+        x->process(l.data(), r.data(), 8192);
+        x->setParameter(0, 0.0);
+        runSilence(*x, 100);  // still inside the 20 ms ramp
     }
+    c->setParameter(0, 1.0);
+    EXPECT_GT(Access::lineEnergy(*c), 0.0) << "lines are zeroed by a block, not the setter";
+    int block = 0;
+    for (; Access::baseActive(*offOnly); ++block) {
+        std::vector<double> al(64, 0.0), ar(64, 0.0), bl(64, 0.0), br(64, 0.0);
+        c->process(al.data(), ar.data(), 64);
+        offOnly->process(bl.data(), br.data(), 64);
+        ASSERT_EQ(al, bl) << "the off fade runs out as it began, block " << block;
+        ASSERT_EQ(ar, br);
+        ASSERT_LT(block, 20);
+    }
+    runSilence(*c, 64);
+    // Emptied once the fade had ended; what is in them now is the ringing.
+    EXPECT_LT(Access::lineEnergy(*c), 1e-12);
+    // Silence in: only the high-pass's own dying ringing reaches the taps.
+    for (int b = 0; b < 60; ++b) {
+        std::vector<double> l(64, 0.0), r(64, 0.0);
+        c->process(l.data(), r.data(), 64);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_LT(std::fabs(l[i]), 1e-6) << b;
+            ASSERT_LT(std::fabs(r[i]), 1e-6) << b;
+        }
+    }
+    EXPECT_EQ(Access::baseMix(*c), 1.0);
 }
 
-// Emptied lines give the taps nothing for 441 to 583 samples; the chorus
-// passes the dry signal until its farthest tap reads written material and
-// only then fades in, so the wet signal never enters as a step.
 TEST(StereoChorus, SwitchingOnWaitsForTheTapsBeforeFadingIn) {
     for (int block : {64, 512, 100}) {
         auto c = makeChorus();

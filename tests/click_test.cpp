@@ -81,15 +81,17 @@ std::vector<double> windowEnergies(const Stereo& s, int from, int to) {
 constexpr double kAllowanceDb = 1.0;
 
 // How far, in dB, the loudest high-band window from the change on rises above
-// the loudest window of either steady render over the same stretch, less the
-// allowance. Above 0 is a click.
-double clickDb(const Stereo& changed, const Stereo& before, const Stereo& after, int at) {
+// the loudest window of the steady renders (before the change, after it, and
+// of any state it passes through) over the same stretch, less the allowance.
+// Above 0 is a click.
+double clickDb(const Stereo& changed, const std::vector<const Stereo*>& steadies, int at) {
     const int to = at + kSettle;
+    double steady = 0.0;
+    for (const Stereo* s : steadies) {
+        const std::vector<double> e = windowEnergies(*s, at, to);
+        steady = std::max(steady, *std::max_element(e.begin(), e.end()));
+    }
     const std::vector<double> c = windowEnergies(changed, at, to);
-    const std::vector<double> b = windowEnergies(before, at, to);
-    const std::vector<double> a = windowEnergies(after, at, to);
-    const double steady =
-        std::max(*std::max_element(b.begin(), b.end()), *std::max_element(a.begin(), a.end()));
     const double loudest = *std::max_element(c.begin(), c.end());
     return 10.0 * std::log10(loudest / std::max(steady, 1e-300)) - kAllowanceDb;
 }
@@ -117,12 +119,18 @@ struct Setting {
     float value;
 };
 
-// Renders the tone through a fresh plug-in: the program, then `initial`; at
-// `changeAt` (if any) the host delivers `change`. Blocks are `block` long on a
-// fixed grid; a change that falls inside a block splits it there, as a host
-// with sample-accurate automation does.
+// Settings the host delivers at a sample position.
+struct Timed {
+    int at;
+    std::vector<Setting> settings;
+};
+
+// Renders the tone through a fresh plug-in: the program, then `initial`, then
+// each of `changes` at its position. Blocks are `block` long on a fixed grid;
+// a change that falls inside a block splits it there, as a host with
+// sample-accurate automation does.
 Stereo render(const char* program, const std::vector<Setting>& initial,
-              const std::vector<Setting>& change, int changeAt, int block) {
+              const std::vector<Timed>& changes, int block) {
     auto effect = std::make_unique<Effect>(&silentHost);
     effect->setSampleRate(static_cast<float>(kRate));
     effect->resume();
@@ -137,14 +145,16 @@ Stereo render(const char* program, const std::vector<Setting>& initial,
     std::vector<float> outL(kTotal);
     std::vector<float> outR(kTotal);
     for (int pos = 0; pos < kTotal;) {
-        if (pos == changeAt) {
-            for (const Setting& s : change) {
-                effect->setParameter(s.index, s.value);
-            }
-        }
         int end = std::min((pos / block + 1) * block, kTotal);
-        if (changeAt > pos && changeAt < end) {
-            end = changeAt;
+        for (const Timed& t : changes) {
+            if (t.at == pos) {
+                for (const Setting& s : t.settings) {
+                    effect->setParameter(s.index, s.value);
+                }
+            }
+            if (t.at > pos && t.at < end) {
+                end = t.at;
+            }
         }
         float* ins[2] = {in.data() + pos, nullptr};
         float* outs[2] = {outL.data() + pos, outR.data() + pos};
@@ -159,7 +169,7 @@ Stereo render(const char* program, const std::vector<Setting>& initial,
 
 // A steady render of a rig, as the material the measure is calibrated on.
 const Stereo& calibrationSignal() {
-    static const Stereo s = render("Big Classic Rig", {}, {}, -1, 512);
+    static const Stereo s = render("Big Classic Rig", {}, {}, 512);
     return s;
 }
 
@@ -200,8 +210,8 @@ TEST(ClickMeasure, FlagsAGainStepAndPassesAGainRamp) {
         const double to = up ? 1.0 : 0.5;
         const Stereo step = withGain(s, from, to, at, 0);
         const Stereo ramp = withGain(s, from, to, at, 882);
-        const double stepDb = clickDb(step, quiet, s, kChangeAt);
-        const double rampDb = clickDb(ramp, quiet, s, kChangeAt);
+        const double stepDb = clickDb(step, {&quiet, &s}, kChangeAt);
+        const double rampDb = clickDb(ramp, {&quiet, &s}, kChangeAt);
         std::printf("calibration %s: step %+.1f dB, 20 ms ramp %+.1f dB\n", up ? "up" : "down",
                     stepDb, rampDb);
         EXPECT_GT(stepDb, 0.0) << "a 6 dB step is a click";
@@ -234,8 +244,9 @@ enum Param : int {
 struct ClickCase {
     const char* what;
     const char* program;
-    std::vector<Setting> before;  // applied after the program, before the first block
-    std::vector<Setting> after;   // the change
+    std::vector<Setting> before;     // applied after the program, before the first block
+    std::vector<Setting> after;      // the change
+    std::vector<Setting> then = {};  // a second change 10 ms later, if any
 };
 
 const std::vector<ClickCase>& clickCases() {
@@ -253,6 +264,9 @@ const std::vector<ClickCase>& clickCases() {
         {"chorus off", "XYZ", {}, {{kChorus, 0.0f}}},
         {"reverb on", "Harmonic Hell", {}, {{kReverb, 1.0f}}},
         {"reverb off", "XYZ", {}, {{kReverb, 0.0f}}},
+        // Off and on again before the off fade has ended.
+        {"chorus off-on", "XYZ", {}, {{kChorus, 0.0f}}, {{kChorus, 1.0f}}},
+        {"reverb off-on", "XYZ", {}, {{kReverb, 0.0f}}, {{kReverb, 1.0f}}},
         // Reverb level and decay down and up.
         {"reverb level down", "XYZ", {}, {{kRLevel, 0.001f}}},
         {"reverb level down", "Rich Tone", {}, {{kRLevel, 0.001f}}},
@@ -273,10 +287,16 @@ const std::vector<ClickCase>& clickCases() {
     return cases;
 }
 
-// The change applied from the start, for the steady render after it.
-std::vector<Setting> joined(const std::vector<Setting>& a, const std::vector<Setting>& b) {
-    std::vector<Setting> out = a;
-    out.insert(out.end(), b.begin(), b.end());
+// The settings of a case up to and including its `stages` first changes,
+// for the steady render of that state.
+std::vector<Setting> upTo(const ClickCase& c, int stages) {
+    std::vector<Setting> out = c.before;
+    if (stages >= 1) {
+        out.insert(out.end(), c.after.begin(), c.after.end());
+    }
+    if (stages >= 2) {
+        out.insert(out.end(), c.then.begin(), c.then.end());
+    }
     return out;
 }
 
@@ -285,12 +305,20 @@ class ClickTable : public ::testing::TestWithParam<int> {};
 TEST_P(ClickTable, ChangeIsClickFreeAndSettlesToTheSteadyLevel) {
     const int block = GetParam();
     for (const ClickCase& c : clickCases()) {
-        const Stereo before = render(c.program, c.before, {}, -1, block);
-        const Stereo after = render(c.program, joined(c.before, c.after), {}, -1, block);
+        const Stereo before = render(c.program, c.before, {}, block);
+        const Stereo after = render(c.program, upTo(c, 2), {}, block);
+        std::vector<const Stereo*> steadies = {&before, &after};
+        Stereo between;
+        if (!c.then.empty()) {
+            // Off for a moment between the two switches: the dry state counts too.
+            between = render(c.program, upTo(c, 1), {}, block);
+            steadies.push_back(&between);
+        }
         // On a block boundary, and a third of the way into a block.
         for (int at : {kChangeAt - kChangeAt % block, kChangeAt - kChangeAt % block + block / 3}) {
-            const Stereo changed = render(c.program, c.before, c.after, at, block);
-            const double db = clickDb(changed, before, after, at);
+            const Stereo changed =
+                render(c.program, c.before, {{at, c.after}, {at + 441, c.then}}, block);
+            const double db = clickDb(changed, steadies, at);
             const double settledGap =
                 levelDb(changed, at + kSettle, kTotal) - levelDb(after, at + kSettle, kTotal);
             std::printf("%-18s %-16s block %3d at %5d: click %+6.1f dB, settled %+.3f dB\n", c.what,

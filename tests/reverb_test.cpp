@@ -402,6 +402,32 @@ TEST(ReverbUnit, SwitchingOnFadesTheNetworkInputIn) {
     EXPECT_LT(std::fabs(wet[1116]), 0.3 * 0.5 / 441.0) << "the first echo enters faded";
 }
 
+// Switched on again inside the off fade, the unit lets that fade run out with
+// its tail (clearing under it would cut the tail off in a step), then clears
+// and starts again with its input faded in.
+TEST(ReverbUnit, SwitchingOnInsideTheOffFadeLetsTheTailFadeOut) {
+    ReverbUnit u;
+    ReverbUnit offOnly;
+    std::vector<double> burst(4096, 0.0);
+    for (int i = 0; i < 4096; ++i) burst[i] = std::sin(0.05 * i);
+    for (ReverbUnit* x : {&u, &offOnly}) {
+        wetResponse(*x, burst);
+        x->setParameter(0, 0.0);
+        wetResponse(*x, std::vector<double>(100, 0.0));
+    }
+    u.setParameter(0, 1.0);
+    const std::vector<double> silence(64, 0.0);
+    int block = 0;
+    for (; Access::baseActive(offOnly); ++block) {
+        ASSERT_EQ(wetResponse(u, silence), wetResponse(offOnly, silence)) << block;
+        ASSERT_LT(block, 20);
+    }
+    EXPECT_GT(Access::networkEnergy(u), 0.0);
+    for (double v : wetResponse(u, silence)) ASSERT_EQ(v, 0.0);
+    EXPECT_EQ(Access::networkEnergy(u), 0.0) << "cleared once the fade had ended";
+    EXPECT_TRUE(Access::baseActive(u));
+}
+
 TEST(ReverbUnit, TailDecaysAndNeverTurnsDenormal) {
     ReverbUnit u;
     u.setDecay(0.9);

@@ -1,14 +1,13 @@
 // Clicks from parameter changes, measured as a listener hears them: a steady
 // 55 Hz tone through the plug-in, one change, and the energy above 4 kHz in
-// 5 ms windows after it, against the larger of the two steady renders with
-// the settings before and after the change. The measure is calibrated below
-// on a plain gain step and a gain ramp.
+// 5 ms windows after it, against the loudest window of the steady renders
+// with the settings before and after the change. The measure is calibrated
+// below on a plain gain step and a gain ramp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@ constexpr int kChangeAt = 26460;  // 0.6 s
 constexpr int kSettle = 22050;    // 0.5 s
 constexpr int kTotal = kChangeAt + kSettle + 4410;
 constexpr int kWindow = 220;  // 5 ms
+constexpr int kPeriod = 802;  // of the tone, in samples
 
 VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
     return 0;
@@ -193,7 +193,7 @@ Stereo withGain(const Stereo& s, double from, double to, int at, int ramp) {
 // where a gain step shows most.
 int peakAfter(const Stereo& s, int from) {
     int best = from;
-    for (int i = from; i < from + 802; ++i) {
+    for (int i = from; i < from + kPeriod; ++i) {
         if (std::fabs(s.left[i]) > std::fabs(s.left[best])) {
             best = i;
         }

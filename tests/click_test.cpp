@@ -14,6 +14,7 @@
 
 #include "plugin/effect.h"
 #include "plugin/factory_programs.h"
+#include "plugin/parameter_table.h"
 
 namespace {
 
@@ -219,27 +220,16 @@ TEST(ClickMeasure, FlagsAGainStepAndPassesAGainRamp) {
     }
 }
 
-enum Param : int {
-    kChannel = 3,
-    kCompA = 4,
-    kGainA = 7,
-    kBoostA = 8,
-    kBassA = 9,
-    kCompB = 15,
-    kBoostB = 19,
-    kChorus = 27,
-    kCLevel = 28,
-    kCSpeed = 29,
-    kCCutoff = 30,
-    kReverb = 31,
-    kRLevel = 32,
-    kRDecay = 33,
-    kRDamping = 34,
-    kEq5 = 39,
-    kEq = 48,
-    kBright = 49,
-    kVolume = 52,
-};
+// Parameter index by the name the plug-in reports.
+int parameter(const char* name) {
+    for (int i = 0; i < flm::kParameterCount; ++i) {
+        if (std::string(flm::kParameterTable[i].name) == name) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+}
 
 struct ClickCase {
     const char* what;
@@ -252,37 +242,37 @@ struct ClickCase {
 const std::vector<ClickCase>& clickCases() {
     static const std::vector<ClickCase> cases = {
         // Every module switch, each way.
-        {"CompA on", "Big Classic Rig", {{kCompA, 0.0f}}, {{kCompA, 1.0f}}},
-        {"CompB off", "Harmonic Hell", {}, {{kCompB, 0.0f}}},
-        {"BoostA on", "Start Here", {}, {{kBoostA, 1.0f}}},
-        {"BoostB off", "Harmonic Hell", {}, {{kBoostB, 0.0f}}},
-        {"channel B on", "XYZ", {{kChannel, 1.0f}}, {{kChannel, 0.5f}}},
-        {"channel A off", "Start Here", {}, {{kChannel, 0.0f}}},
-        {"EQ on", "Big Classic Rig", {}, {{kEq, 1.0f}}},
-        {"EQ off", "Harmonic Hell", {}, {{kEq, 0.0f}}},
-        {"chorus on", "Rich Tone", {}, {{kChorus, 1.0f}}},
-        {"chorus off", "XYZ", {}, {{kChorus, 0.0f}}},
-        {"reverb on", "Harmonic Hell", {}, {{kReverb, 1.0f}}},
-        {"reverb off", "XYZ", {}, {{kReverb, 0.0f}}},
+        {"CompA on", "Big Classic Rig", {{parameter("CompA"), 0.0f}}, {{parameter("CompA"), 1.0f}}},
+        {"CompB off", "Harmonic Hell", {}, {{parameter("CompB"), 0.0f}}},
+        {"BoostA on", "Start Here", {}, {{parameter("BoostA"), 1.0f}}},
+        {"BoostB off", "Harmonic Hell", {}, {{parameter("BoostB"), 0.0f}}},
+        {"channel B on", "XYZ", {{parameter("Channel"), 1.0f}}, {{parameter("Channel"), 0.5f}}},
+        {"channel A off", "Start Here", {}, {{parameter("Channel"), 0.0f}}},
+        {"EQ on", "Big Classic Rig", {}, {{parameter("EQ"), 1.0f}}},
+        {"EQ off", "Harmonic Hell", {}, {{parameter("EQ"), 0.0f}}},
+        {"chorus on", "Rich Tone", {}, {{parameter("Chorus"), 1.0f}}},
+        {"chorus off", "XYZ", {}, {{parameter("Chorus"), 0.0f}}},
+        {"reverb on", "Harmonic Hell", {}, {{parameter("Reverb"), 1.0f}}},
+        {"reverb off", "XYZ", {}, {{parameter("Reverb"), 0.0f}}},
         // Off and on again before the off fade has ended.
-        {"chorus off-on", "XYZ", {}, {{kChorus, 0.0f}}, {{kChorus, 1.0f}}},
-        {"reverb off-on", "XYZ", {}, {{kReverb, 0.0f}}, {{kReverb, 1.0f}}},
+        {"chorus off-on", "XYZ", {}, {{parameter("Chorus"), 0.0f}}, {{parameter("Chorus"), 1.0f}}},
+        {"reverb off-on", "XYZ", {}, {{parameter("Reverb"), 0.0f}}, {{parameter("Reverb"), 1.0f}}},
         // Reverb level and decay down and up.
-        {"reverb level down", "XYZ", {}, {{kRLevel, 0.001f}}},
-        {"reverb level down", "Rich Tone", {}, {{kRLevel, 0.001f}}},
-        {"reverb level up", "Rich Tone", {}, {{kRLevel, 1.0f}}},
-        {"reverb decay down", "XYZ", {}, {{kRDecay, 0.001f}}},
-        {"reverb decay up", "Rich Tone", {}, {{kRDecay, 1.0f}}},
-        {"reverb damping", "XYZ", {}, {{kRDamping, 0.0f}}},
+        {"reverb level down", "XYZ", {}, {{parameter("RLevel"), 0.001f}}},
+        {"reverb level down", "Rich Tone", {}, {{parameter("RLevel"), 0.001f}}},
+        {"reverb level up", "Rich Tone", {}, {{parameter("RLevel"), 1.0f}}},
+        {"reverb decay down", "XYZ", {}, {{parameter("RDecay"), 0.001f}}},
+        {"reverb decay up", "Rich Tone", {}, {{parameter("RDecay"), 1.0f}}},
+        {"reverb damping", "XYZ", {}, {{parameter("RDamping"), 0.0f}}},
         // Coefficient changes.
-        {"gain A", "Big Classic Rig", {}, {{kGainA, 0.45f}}},
-        {"bass A", "Start Here", {}, {{kBassA, 0.9f}}},
-        {"EQ band", "XYZ", {}, {{kEq5, 0.1f}}},
-        {"bright", "Big Classic Rig", {}, {{kBright, 0.0f}}},
-        {"chorus level", "XYZ", {}, {{kCLevel, 0.1f}}},
-        {"chorus speed", "Harmonic Hell", {}, {{kCSpeed, 0.9f}}},
-        {"chorus cut-off", "XYZ", {}, {{kCCutoff, 0.2f}}},
-        {"volume", "Start Here", {}, {{kVolume, 0.9f}}},
+        {"gain A", "Big Classic Rig", {}, {{parameter("GainA"), 0.45f}}},
+        {"bass A", "Start Here", {}, {{parameter("BassA"), 0.9f}}},
+        {"EQ band", "XYZ", {}, {{parameter("EQ5"), 0.1f}}},
+        {"bright", "Big Classic Rig", {}, {{parameter("Bright"), 0.0f}}},
+        {"chorus level", "XYZ", {}, {{parameter("CLevel"), 0.1f}}},
+        {"chorus speed", "Harmonic Hell", {}, {{parameter("CSpeed"), 0.9f}}},
+        {"chorus cut-off", "XYZ", {}, {{parameter("CCutoff"), 0.2f}}},
+        {"volume", "Start Here", {}, {{parameter("Volume"), 0.9f}}},
     };
     return cases;
 }

@@ -241,7 +241,7 @@ struct ClickCase {
 
 const std::vector<ClickCase>& clickCases() {
     static const std::vector<ClickCase> cases = {
-        // Every module switch, each way.
+        // Every module switch, switched on or off.
         {"CompA on", "Big Classic Rig", {{parameter("CompA"), 0.0f}}, {{parameter("CompA"), 1.0f}}},
         {"CompB off", "Harmonic Hell", {}, {{parameter("CompB"), 0.0f}}},
         {"BoostA on", "Start Here", {}, {{parameter("BoostA"), 1.0f}}},

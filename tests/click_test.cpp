@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -81,19 +82,18 @@ std::vector<double> windowEnergies(const Stereo& s, int from, int to) {
 // change; a click stands far above that.
 constexpr double kAllowanceDb = 1.0;
 
-// How far, in dB, the loudest high-band window from the change on rises above
-// the loudest window of the steady renders (before the change, after it, and
-// of any state it passes through) over the same stretch, less the allowance.
-// Above 0 is a click.
-double clickDb(const Stereo& changed, const std::vector<const Stereo*>& steadies, int at) {
-    const int to = at + kSettle;
-    double steady = 0.0;
-    for (const Stereo* s : steadies) {
-        const std::vector<double> e = windowEnergies(*s, at, to);
-        steady = std::max(steady, *std::max_element(e.begin(), e.end()));
-    }
-    const std::vector<double> c = windowEnergies(changed, at, to);
-    const double loudest = *std::max_element(c.begin(), c.end());
+// The loudest high-band window of a render from `from` to `to`.
+double loudestWindow(const Stereo& s, int from, int to) {
+    const std::vector<double> e = windowEnergies(s, from, to);
+    return *std::max_element(e.begin(), e.end());
+}
+
+// How far, in dB, the loudest high-band window from the change at `at` on
+// rises above `steady`, the loudest window of the steady renders (before the
+// change, after it, and of any state it passes through) over the same stretch,
+// less the allowance. Above 0 is a click.
+double clickDb(const Stereo& changed, double steady, int at) {
+    const double loudest = loudestWindow(changed, at, at + kSettle);
     return 10.0 * std::log10(loudest / std::max(steady, 1e-300)) - kAllowanceDb;
 }
 
@@ -211,8 +211,10 @@ TEST(ClickMeasure, FlagsAGainStepAndPassesAGainRamp) {
         const double to = up ? 1.0 : 0.5;
         const Stereo step = withGain(s, from, to, at, 0);
         const Stereo ramp = withGain(s, from, to, at, 882);
-        const double stepDb = clickDb(step, {&quiet, &s}, kChangeAt);
-        const double rampDb = clickDb(ramp, {&quiet, &s}, kChangeAt);
+        const double steady = std::max(loudestWindow(quiet, kChangeAt, kChangeAt + kSettle),
+                                       loudestWindow(s, kChangeAt, kChangeAt + kSettle));
+        const double stepDb = clickDb(step, steady, kChangeAt);
+        const double rampDb = clickDb(ramp, steady, kChangeAt);
         std::printf("calibration %s: step %+.1f dB, 20 ms ramp %+.1f dB\n", up ? "up" : "down",
                     stepDb, rampDb);
         EXPECT_GT(stepDb, 0.0) << "a 6 dB step is a click";
@@ -255,8 +257,16 @@ const std::vector<ClickCase>& clickCases() {
         {"reverb on", "Harmonic Hell", {}, {{parameter("Reverb"), 1.0f}}},
         {"reverb off", "XYZ", {}, {{parameter("Reverb"), 0.0f}}},
         // Off and on again before the off fade has ended.
-        {"chorus off-on", "XYZ", {}, {{parameter("Chorus"), 0.0f}}, {{parameter("Chorus"), 1.0f}}},
-        {"reverb off-on", "XYZ", {}, {{parameter("Reverb"), 0.0f}}, {{parameter("Reverb"), 1.0f}}},
+        {"chorus off and on",
+         "XYZ",
+         {},
+         {{parameter("Chorus"), 0.0f}},
+         {{parameter("Chorus"), 1.0f}}},
+        {"reverb off and on",
+         "XYZ",
+         {},
+         {{parameter("Reverb"), 0.0f}},
+         {{parameter("Reverb"), 1.0f}}},
         // Reverb level and decay down and up.
         {"reverb level down", "XYZ", {}, {{parameter("RLevel"), 0.001f}}},
         {"reverb level down", "Rich Tone", {}, {{parameter("RLevel"), 0.001f}}},
@@ -293,34 +303,63 @@ std::vector<Setting> upTo(const ClickCase& c, int stages) {
 class ClickTable : public ::testing::TestWithParam<int> {};
 
 TEST_P(ClickTable, ChangeIsClickFreeAndSettlesToTheSteadyLevel) {
-    const int block = GetParam();
-    for (const ClickCase& c : clickCases()) {
-        const Stereo before = render(c.program, c.before, {}, block);
-        const Stereo after = render(c.program, upTo(c, 2), {}, block);
-        std::vector<const Stereo*> steadies = {&before, &after};
-        Stereo between;
-        if (!c.then.empty()) {
-            // Off for a moment between the two switches: the dry state counts too.
-            between = render(c.program, upTo(c, 1), {}, block);
-            steadies.push_back(&between);
-        }
-        // On a block boundary, and a third of the way into a block.
-        for (int at : {kChangeAt - kChangeAt % block, kChangeAt - kChangeAt % block + block / 3}) {
-            const Stereo changed =
-                render(c.program, c.before, {{at, c.after}, {at + 441, c.then}}, block);
-            const double db = clickDb(changed, steadies, at);
-            const double settledGap =
-                levelDb(changed, at + kSettle, kTotal) - levelDb(after, at + kSettle, kTotal);
-            std::printf("%-18s %-16s block %3d at %5d: click %+6.1f dB, settled %+.3f dB\n", c.what,
-                        c.program, block, at, db, settledGap);
-            EXPECT_LE(db, 0.0) << c.what << ", " << c.program << ", block " << block << " at "
-                               << at;
-            EXPECT_NEAR(settledGap, 0.0, 0.1)
-                << c.what << ", " << c.program << ", block " << block << " at " << at;
-        }
+    const ClickCase& c = clickCases()[static_cast<std::size_t>(GetParam())];
+    struct Run {
+        int block;
+        int at;
+    };
+    // Blocks of 512 and 64, the change on a block boundary and a third of the
+    // way into a block.
+    std::vector<Run> runs;
+    for (int block : {512, 64}) {
+        const int boundary = kChangeAt - kChangeAt % block;
+        runs.push_back({block, boundary});
+        runs.push_back({block, boundary + block / 3});
+    }
+    int from = kTotal;
+    int to = 0;
+    for (const Run& r : runs) {
+        from = std::min(from, r.at);
+        to = std::max(to, r.at + kSettle);
+    }
+    // The steady output does not depend on the block length, so one render of
+    // each state serves every run.
+    const Stereo after = render(c.program, upTo(c, 2), {}, 512);
+    double steady = std::max(loudestWindow(render(c.program, c.before, {}, 512), from, to),
+                             loudestWindow(after, from, to));
+    if (!c.then.empty()) {
+        // Off for a moment between the two switches: the dry state counts too.
+        steady = std::max(steady, loudestWindow(render(c.program, upTo(c, 1), {}, 512), from, to));
+    }
+    for (const Run& r : runs) {
+        const Stereo changed =
+            render(c.program, c.before, {{r.at, c.after}, {r.at + 441, c.then}}, r.block);
+        const double db = clickDb(changed, steady, r.at);
+        const double settledGap =
+            levelDb(changed, r.at + kSettle, kTotal) - levelDb(after, r.at + kSettle, kTotal);
+        std::printf("%-18s %-16s block %3d at %5d: click %+6.1f dB, settled %+.3f dB\n", c.what,
+                    c.program, r.block, r.at, db, settledGap);
+        EXPECT_LE(db, 0.0) << "block " << r.block << " at " << r.at;
+        EXPECT_NEAR(settledGap, 0.0, 0.1) << "block " << r.block << " at " << r.at;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, ClickTable, ::testing::Values(512, 64));
+std::string caseName(const ::testing::TestParamInfo<int>& info) {
+    const ClickCase& c = clickCases()[static_cast<std::size_t>(info.param)];
+    std::string name;
+    for (const char* text : {c.what, " ", c.program}) {
+        for (const char* ch = text; *ch != '\0'; ++ch) {
+            if (std::isalnum(static_cast<unsigned char>(*ch))) {
+                name += *ch;
+            } else if (*ch == ' ' && !name.empty() && name.back() != '_') {
+                name += '_';
+            }
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ClickTable,
+                         ::testing::Range(0, static_cast<int>(clickCases().size())), caseName);
 
 }  // namespace

@@ -300,25 +300,25 @@ std::vector<Setting> upTo(const ClickCase& c, int stages) {
     return out;
 }
 
-class ClickTable : public ::testing::TestWithParam<int> {};
+struct Measured {
+    int block;
+    int at;
+    double clickDb;
+    double settledGapDb;  // level 500 ms on, against the steady render after
+};
 
-TEST_P(ClickTable, ChangeIsClickFreeAndSettlesToTheSteadyLevel) {
-    const ClickCase& c = clickCases()[static_cast<std::size_t>(GetParam())];
-    struct Run {
-        int block;
-        int at;
-    };
-    // Blocks of 512 and 64, the change on a block boundary and a third of the
-    // way into a block.
-    std::vector<Run> runs;
+// Renders a case at blocks of 512 and 64, the change on a block boundary and
+// a third of the way into a block, and measures each run.
+std::vector<Measured> measure(const ClickCase& c) {
+    std::vector<Measured> runs;
     for (int block : {512, 64}) {
         const int boundary = kChangeAt - kChangeAt % block;
-        runs.push_back({block, boundary});
-        runs.push_back({block, boundary + block / 3});
+        runs.push_back({block, boundary, 0.0, 0.0});
+        runs.push_back({block, boundary + block / 3, 0.0, 0.0});
     }
     int from = kTotal;
     int to = 0;
-    for (const Run& r : runs) {
+    for (const Measured& r : runs) {
         from = std::min(from, r.at);
         to = std::max(to, r.at + kSettle);
     }
@@ -331,16 +331,33 @@ TEST_P(ClickTable, ChangeIsClickFreeAndSettlesToTheSteadyLevel) {
         // Off for a moment between the two switches: the dry state counts too.
         steady = std::max(steady, loudestWindow(render(c.program, upTo(c, 1), {}, 512), from, to));
     }
-    for (const Run& r : runs) {
+    for (Measured& r : runs) {
         const Stereo changed =
             render(c.program, c.before, {{r.at, c.after}, {r.at + 441, c.then}}, r.block);
-        const double db = clickDb(changed, steady, r.at);
-        const double settledGap =
+        r.clickDb = clickDb(changed, steady, r.at);
+        r.settledGapDb =
             levelDb(changed, r.at + kSettle, kTotal) - levelDb(after, r.at + kSettle, kTotal);
         std::printf("%-18s %-16s block %3d at %5d: click %+6.1f dB, settled %+.3f dB\n", c.what,
-                    c.program, r.block, r.at, db, settledGap);
-        EXPECT_LE(db, 0.0) << "block " << r.block << " at " << r.at;
-        EXPECT_NEAR(settledGap, 0.0, 0.1) << "block " << r.block << " at " << r.at;
+                    c.program, r.block, r.at, r.clickDb, r.settledGapDb);
+    }
+    return runs;
+}
+
+// The cabinet selection switches at once by design and drops the old
+// cabinet's tail: a click of the engine's own that the measure must see.
+TEST(ClickMeasure, FlagsTheCabinetSwitchingAtOnce) {
+    for (const Measured& r :
+         measure({"cabinet", "Start Here", {}, {{parameter("Cabinet"), 1.0f}}})) {
+        EXPECT_GT(r.clickDb, 0.0) << "block " << r.block << " at " << r.at;
+    }
+}
+
+class ClickTable : public ::testing::TestWithParam<int> {};
+
+TEST_P(ClickTable, ChangeIsClickFreeAndSettlesToTheSteadyLevel) {
+    for (const Measured& r : measure(clickCases()[static_cast<std::size_t>(GetParam())])) {
+        EXPECT_LE(r.clickDb, 0.0) << "block " << r.block << " at " << r.at;
+        EXPECT_NEAR(r.settledGapDb, 0.0, 0.1) << "block " << r.block << " at " << r.at;
     }
 }
 

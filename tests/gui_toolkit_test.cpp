@@ -91,6 +91,31 @@ TEST_F(ToolkitTest, PictureByNumberIsDecodedOncePremultipliedAndShared) {
     c->forget();
 }
 
+TEST_F(ToolkitTest, DefaultProviderServesTheBuiltInWindowArt) {
+    CBitmap::setResourceProvider(nullptr);
+    if (!CBitmap::embeddedResourcesLinked()) {
+        CBitmap* none = new CBitmap(128);
+        EXPECT_FALSE(none->isLoaded()) << "nothing built in, nothing found";
+        none->forget();
+        return;
+    }
+    struct Case {
+        int number;
+        CCoord width;
+        CCoord height;
+    };
+    const Case cases[] = {{128, 701, 336}, {130, 40, 3040}, {135, 20, 21}, {153, 595, 186}};
+    for (const Case& c : cases) {
+        CBitmap* bitmap = new CBitmap(c.number);
+        EXPECT_EQ(bitmap->getWidth(), c.width) << c.number;
+        EXPECT_EQ(bitmap->getHeight(), c.height) << c.number;
+        bitmap->forget();
+    }
+    CBitmap* unknown = new CBitmap(127);
+    EXPECT_FALSE(unknown->isLoaded());
+    unknown->forget();
+}
+
 TEST_F(ToolkitTest, UnknownOrBrokenPictureIsEmptyAndDrawsNothing) {
     testPngs()[901] = {0x89, 'P', 'N', 'G', 0, 1, 2, 3};
     for (int number : {901, 12345}) {

@@ -406,6 +406,20 @@ TEST_F(ControlsTest, MovieBitmapOnlyDisplaysButCoversWhatIsBelow) {
     EXPECT_EQ(rec_.count('V'), 1);
 }
 
+TEST_F(ControlsTest, APressWithoutTheLastReleaseStillEndsTheHeldGesture) {
+    CBitmap* strip = makeStrip(40, 40, 76);
+    add(new CAnimKnob(CRect(0, 0, 40, 40), &rec_, 1, 76, 40, strip));
+    add(new CAnimKnob(CRect(100, 0, 140, 40), &rec_, 2, 76, 40, strip));
+    strip->forget();
+    press(20, 20);
+    press(120, 20);
+    release(120, 20);
+    ASSERT_EQ(rec_.events.size(), 4u);
+    EXPECT_EQ(rec_.kinds(), "BEBE");
+    EXPECT_EQ(rec_.events[1].tag, 1);
+    EXPECT_EQ(rec_.events[2].tag, 2);
+}
+
 TEST_F(ControlsTest, DisabledControlTakesNoInput) {
     CBitmap* strip = makeStrip(20, 20, 76);
     CAnimKnob* knob = add(new CAnimKnob(CRect(0, 0, 20, 20), &rec_, 1, 76, 20, strip));

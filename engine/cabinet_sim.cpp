@@ -103,4 +103,16 @@ void CabinetSim::process(double* in, double* outLeft, double* outRight, int coun
     std::copy(in, in + count, outRight);
 }
 
+
+bool CabinetSim::reserve(int n) {
+    const bool a = lowPass1_.reserve(n);
+    return lowPass2_.reserve(n) && a;
+}
+
+void CabinetSim::clearState() {
+    lowPass1_.clearState();
+    lowPass2_.clearState();
+    convolver_.clearHistory();
+}
+
 }  // namespace flm

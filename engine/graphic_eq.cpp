@@ -68,4 +68,21 @@ void GraphicEq::process(double* block, int count) {
     base_.crossfade(block, count);
 }
 
+
+bool GraphicEq::reserve(int n) {
+    bool ok = base_.reserve(n);
+    for (Biquad& b : bands_) {
+        ok = b.reserve(n) && ok;
+    }
+    return levelFilter_.reserve(n) && ok;
+}
+
+void GraphicEq::clearState() {
+    base_.clearState();
+    for (Biquad& b : bands_) {
+        b.clearState();
+    }
+    levelFilter_.clearState();
+}
+
 }  // namespace flm

@@ -290,4 +290,12 @@ void ReverbUnit::process(double* left, double* right, int count) {
     base_.crossfade(left, right, count);
 }
 
+
+bool ReverbUnit::reserve(int n) { return base_.reserve(n); }
+
+void ReverbUnit::clearState() {
+    network_.clear();
+    base_.clearState();
+}
+
 }  // namespace flm

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace flm {
 
@@ -139,6 +140,31 @@ void ChannelMixer::process(double* a, double* b, double* out, int n) {
     for (int i = 0; i < n; ++i) {
         out[i] = a[i] + b[i];
     }
+}
+
+
+bool BandSplitter::reserve(int n) {
+    bool ok = true;
+    for (Biquad* b : {&lowPass1_, &lowPass2_, &highPass1_, &highPass2_}) {
+        ok = b->reserve(n) && ok;
+    }
+    return ok;
+}
+
+void BandSplitter::clearState() {
+    for (Biquad* b : {&lowPass1_, &lowPass2_, &highPass1_, &highPass2_}) {
+        b->clearState();
+    }
+}
+
+bool ChannelMixer::reserve(int n) {
+    const bool a = gainA_.reserve(n);
+    return gainB_.reserve(n) && a;
+}
+
+void ChannelMixer::clearState() {
+    gainA_.clearState();
+    gainB_.clearState();
 }
 
 }  // namespace flm

@@ -226,9 +226,18 @@ TEST(AmpEngine, SteadyBlocksAllocateNothing) {
     }
     EXPECT_EQ(allocation_hook::count.load(), before);
 
-    // A new block length reallocates the dry copies: the counter does count.
+    // A shorter block uses part of the buffers; a longer one than any before
+    // grows them (the counter does count), once.
     engine.process(mono.data(), left.data(), right.data(), 128);
-    EXPECT_GT(allocation_hook::count.load(), before);
+    EXPECT_EQ(allocation_hook::count.load(), before);
+    std::vector<double> mono2(512), left2(512), right2(512);
+    engine.process(mono2.data(), left2.data(), right2.data(), 512);
+    const long grown = allocation_hook::count.load();
+    EXPECT_GT(grown, before);
+    for (int n : {511, 512, 1, 300, 512}) {
+        engine.process(mono2.data(), left2.data(), right2.data(), n);
+    }
+    EXPECT_EQ(allocation_hook::count.load(), grown);
 }
 
 // A cabinet selection only records the request; the next block takes it over

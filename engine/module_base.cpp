@@ -45,7 +45,9 @@ bool SampleBuffer::resize(int n) {
     return true;
 }
 
-void SampleBuffer::zero() { std::fill(data_.get(), data_.get() + std::max(count_, 0), 0.0); }
+void SampleBuffer::zero() {
+    std::fill(data_.get(), data_.get() + std::max(count_, 0), 0.0);
+}
 
 void SampleBuffer::copyFrom(const double* src) {
     std::copy(src, src + std::max(count_, 0), data_.get());
@@ -57,7 +59,9 @@ bool SampleBuffer::assign(const double* src, int n) {
     return grown;
 }
 
-ModuleBase::ModuleBase() { setSampleRate(44100.0); }
+ModuleBase::ModuleBase() {
+    setSampleRate(44100.0);
+}
 
 void ModuleBase::setEnabled(double x) {
     const int position = x >= 0.5 ? 1 : 0;
@@ -88,7 +92,9 @@ void ModuleBase::clearState() {
     dryRight_.zero();
 }
 
-void ModuleBase::saveDry(const double* in, int n) { dryLeft_.assign(in, n); }
+void ModuleBase::saveDry(const double* in, int n) {
+    dryLeft_.assign(in, n);
+}
 
 void ModuleBase::saveDry(const double* inLeft, const double* inRight, int n) {
     dryLeft_.assign(inLeft, n);

@@ -179,7 +179,8 @@ VstIntPtr Effect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
         case kSetBlockSizeOpcode:
             // Grown here, outside the audio path; a failure leaves it to the
             // first longer block.
-            if (value > workCapacity && value <= INT32_MAX && growWorkBuffers(static_cast<int>(value))) {
+            if (value > workCapacity && value <= INT32_MAX &&
+                growWorkBuffers(static_cast<int>(value))) {
                 engine.reserve(workCapacity);
             }
             return 0;

@@ -407,10 +407,10 @@ void checkFinite(const float* out, int n, const char* channel, long long block) 
     }
 }
 
-// Runs one combination of rate, block length and channels for about its
-// share of the time, with the other two threads at work.
-void runCombination(double rate, int blockSpec, int channels, unsigned long seed, double seconds,
-                    Totals& totals) {
+// Runs one combination of rate, block length and channels until its
+// deadline (at least a few blocks), with the other two threads at work.
+void runCombination(double rate, int blockSpec, int channels, unsigned long seed,
+                    Clock::time_point deadline, Totals& totals) {
     Instance plugin;
     plugin.start(rate, blockSpec == 0 ? kMaxBlockLength : blockSpec);
     std::vector<float> inL(kMaxBlockLength), inR(kMaxBlockLength);
@@ -430,8 +430,6 @@ void runCombination(double rate, int blockSpec, int channels, unsigned long seed
         reader.join();
     };
 
-    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(seconds));
     std::uniform_int_distribution<int> anyLength(1, kMaxBlockLength);
     std::uniform_int_distribution<int> between(0, 63);
     bool bypassed = false;
@@ -540,8 +538,12 @@ int commandValidate(const std::vector<std::string>& args) {
     Totals totals;
 
     const int combinations = static_cast<int>(std::size(kRates) * std::size(kBlocks) * 2);
-    // Most of the time goes to the combinations; the rest to the instances.
-    const double perCombination = 0.7 * options.seconds / combinations;
+    // Most of the time goes to the combinations; the rest to the instances,
+    // which stop early (and say so) when the time is up.
+    const double perCombination = 0.6 * options.seconds / combinations;
+    const Clock::time_point rowDeadline =
+        started + std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(0.9 * options.seconds));
     std::string where;
     try {
         int c = 0;
@@ -549,16 +551,20 @@ int commandValidate(const std::vector<std::string>& args) {
             for (int block : kBlocks) {
                 for (int channels = 1; channels <= 2; ++channels, ++c) {
                     where = describe(rate, block, channels);
+                    const Clock::time_point deadline =
+                        started + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(perCombination * (c + 1)));
                     runCombination(rate, block, channels, options.seed * 1000003UL + 17UL * c,
-                                   perCombination, totals);
+                                   deadline, totals);
                 }
             }
         }
 
         where = "instances in a row";
         const Clock::time_point rowStarted = Clock::now();
-        for (int i = 0; i < kInstancesInARow; ++i) {
-            shortLife(kRates[i % std::size(kRates)], options.seed + 7UL * i, 4);
+        int inARow = 0;
+        for (; inARow < kInstancesInARow && (inARow < 8 || Clock::now() < rowDeadline); ++inARow) {
+            shortLife(kRates[inARow % std::size(kRates)], options.seed + 7UL * inARow, 4);
             ++totals.instances;
         }
         const double rowSeconds = secondsSince(rowStarted);
@@ -603,8 +609,9 @@ int commandValidate(const std::vector<std::string>& args) {
         std::printf("  longest block  %.3f ms against an average of %.3f ms (%.0fx, %s)\n",
                     1e3 * totals.worstLongest, 1e3 * totals.worstAverage, totals.worstRatio,
                     totals.worstWhere.c_str());
-        std::printf("  instances      %ld (%d in a row in %.1f s, %d at once)\n", totals.instances,
-                    kInstancesInARow, rowSeconds, kInstancesAtOnce);
+        std::printf("  instances      %ld (%d in a row in %.1f s%s, %d at once)\n",
+                    totals.instances, inARow, rowSeconds,
+                    inARow < kInstancesInARow ? ", cut short by --seconds" : "", kInstancesAtOnce);
         // The editor window opened offscreen and the saved control state
         // restored join this list once the editor and the library binding
         // exist; until then they are reported as not checked.

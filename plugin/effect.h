@@ -93,6 +93,8 @@ class Effect : public AudioEffectX {
     const ProgramRecord& programRecord(int program) const { return programs[program]; }
     int workBufferCapacity() const { return workCapacity; }
     bool isProcessingEnabled() const { return processingEnabled; }
+    // The engine, for inspection; only the audio thread changes it.
+    const AmpEngine& audioEngine() const { return engine; }
     // Blocks replaced by silence because their output was not finite.
     long silencedBlockCount() const { return silencedBlocks; }
 

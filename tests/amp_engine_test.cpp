@@ -266,3 +266,51 @@ TEST(AmpEngine, CabinetLoadHappensInTheNextBlockWithoutAllocating) {
 
 }  // namespace
 }  // namespace flm
+
+// Whatever got into the rig, clearing its signal state brings the sound back
+// at once and keeps every setting.
+TEST(AmpEngine, ClearingSignalStateRecoversFromANonFiniteSample) {
+    flm::AmpEngine poisoned;
+    flm::AmpEngine reference;
+    for (flm::AmpEngine* e : {&poisoned, &reference}) {
+        e->setParameter(51, 0.75);  // 4x10 cabinet
+        e->setParameter(35, 0.8);
+    }
+    const int n = 512;
+    std::vector<double> mono(n), left(n), right(n);
+    double heard[2] = {0.0, 0.0};
+    for (int block = 0; block < 60; ++block) {
+        for (int k = 0; k < 2; ++k) {
+            flm::AmpEngine& e = k == 0 ? poisoned : reference;
+            for (int i = 0; i < n; ++i) {
+                mono[static_cast<std::size_t>(i)] = 0.3 * std::sin(0.0078 * (block * n + i));
+            }
+            if (k == 0 && block == 5) {
+                mono[7] = std::numeric_limits<double>::quiet_NaN();
+            }
+            e.process(mono.data(), left.data(), right.data(), n);
+            if (k == 0 && block == 5) {
+                EXPECT_TRUE(std::isnan(left[n - 1]));
+                poisoned.clearSignalState();
+                EXPECT_EQ(poisoned.inputMeterLevel(), 0.0);
+                EXPECT_EQ(poisoned.outputMeterLevel(), 0.0);
+                continue;
+            }
+            for (int i = 0; i < n; ++i) {
+                ASSERT_TRUE(std::isfinite(left[static_cast<std::size_t>(i)])) << block;
+                ASSERT_TRUE(std::isfinite(right[static_cast<std::size_t>(i)])) << block;
+                if (block >= 20) {
+                    heard[k] +=
+                        left[static_cast<std::size_t>(i)] * left[static_cast<std::size_t>(i)];
+                }
+            }
+        }
+    }
+    ASSERT_GT(heard[1], 0.0);
+    EXPECT_NEAR(heard[0] / heard[1], 1.0, 0.1);
+    for (int index = 0; index <= 54; ++index) {
+        const double a = poisoned.parameterCacheEntry(index);
+        const double b = reference.parameterCacheEntry(index);
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << index;
+    }
+}

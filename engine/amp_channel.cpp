@@ -163,14 +163,10 @@ bool AmpChannel::reserve(int n) {
     if (n <= blockCapacity_) {
         return true;
     }
-    bool ok = n <= INT32_MAX / kMaxOversampling && oversampled_.reserve(n * kMaxOversampling);
-    ok = base_.reserve(n) && ok;
-    ok = compressor_.reserve(n) && ok;
-    ok = preamp_.reserve(n * kMaxOversampling) && ok;
-    ok = bass_.reserve(n) && ok;
-    ok = mids_.reserve(n) && ok;
-    ok = treble_.reserve(n) && ok;
-    ok = powerAmp_.reserve(n) && ok;
+    // The preamp runs at the raised rate.
+    bool ok = n <= INT32_MAX / kMaxOversampling && oversampled_.reserve(n * kMaxOversampling) &&
+              preamp_.reserve(n * kMaxOversampling);
+    ok = reserveAll(n, base_, compressor_, bass_, mids_, treble_, powerAmp_) && ok;
     if (ok) {
         blockCapacity_ = n;
     }
@@ -178,18 +174,9 @@ bool AmpChannel::reserve(int n) {
 }
 
 void AmpChannel::clearState() {
-    for (int j = 0; j < kOversamplingFirLength; ++j) {
-        interpolationRing_[j] = 0.0;
-        decimationRing_[j] = 0.0;
-    }
-    base_.clearState();
-    compressor_.clearState();
-    gainNetwork_.clearState();
-    preamp_.clearState();
-    bass_.clearState();
-    mids_.clearState();
-    treble_.clearState();
-    powerAmp_.clearState();
+    std::fill(interpolationRing_, interpolationRing_ + kOversamplingFirLength, 0.0);
+    std::fill(decimationRing_, decimationRing_ + kOversamplingFirLength, 0.0);
+    clearAll(base_, compressor_, gainNetwork_, preamp_, bass_, mids_, treble_, powerAmp_);
     levelMeter_ = 0.0;
     outputMeter_ = 0.0;
     warmUp();

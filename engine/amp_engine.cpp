@@ -430,39 +430,15 @@ bool AmpEngine::reserve(int n) {
     if (n <= blockCapacity_) {
         return true;
     }
-    bool ok = engineSwitch_.reserve(n);
-    ok = noiseSource_.reserve(n) && ok;
-    ok = bandSplitter_.reserve(n) && ok;
-    ok = channelA_.reserve(n) && ok;
-    ok = channelB_.reserve(n) && ok;
-    ok = channelMixer_.reserve(n) && ok;
-    ok = graphicEq_.reserve(n) && ok;
-    ok = deepFilter_.reserve(n) && ok;
-    ok = brightFilter1_.reserve(n) && ok;
-    ok = brightFilter2_.reserve(n) && ok;
-    ok = cabinet_.reserve(n) && ok;
-    ok = chorus_.reserve(n) && ok;
-    ok = reverb_.reserve(n) && ok;
-    if (ok) {
+    if (withModules([n](auto&... m) { return reserveAll(n, m...); })) {
         blockCapacity_ = n;
+        return true;
     }
-    return ok;
+    return false;
 }
 
 void AmpEngine::clearSignalState() {
-    engineSwitch_.clearState();
-    noiseSource_.clearState();
-    bandSplitter_.clearState();
-    channelA_.clearState();
-    channelB_.clearState();
-    channelMixer_.clearState();
-    graphicEq_.clearState();
-    deepFilter_.clearState();
-    brightFilter1_.clearState();
-    brightFilter2_.clearState();
-    cabinet_.clearState();
-    chorus_.clearState();
-    reverb_.clearState();
+    withModules([](auto&... m) { clearAll(m...); });
     inputMeterLevel_ = 0.0;
     outputMeterLevel_ = 0.0;
 }

@@ -108,6 +108,14 @@ class AmpEngine {
     void applySelector(int index, int position);
     void applyValue(int index, double x);
     void processBlock(double* mono, double* left, double* right, int count);
+    // Calls f with every module that holds block buffers or signal state, in
+    // signal order.
+    template <typename F>
+    auto withModules(F&& f) {
+        return f(engineSwitch_, noiseSource_, bandSplitter_, channelA_, channelB_, channelMixer_,
+                 graphicEq_, deepFilter_, brightFilter1_, brightFilter2_, cabinet_, chorus_,
+                 reverb_);
+    }
 
     double parameterCache_[kCacheSlots];
     double sampleRate_ = 0.0;

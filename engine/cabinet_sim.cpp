@@ -103,15 +103,12 @@ void CabinetSim::process(double* in, double* outLeft, double* outRight, int coun
     std::copy(in, in + count, outRight);
 }
 
-
 bool CabinetSim::reserve(int n) {
-    const bool a = lowPass1_.reserve(n);
-    return lowPass2_.reserve(n) && a;
+    return reserveAll(n, lowPass1_, lowPass2_);
 }
 
 void CabinetSim::clearState() {
-    lowPass1_.clearState();
-    lowPass2_.clearState();
+    clearAll(lowPass1_, lowPass2_);
     convolver_.clearHistory();
 }
 

@@ -290,19 +290,14 @@ void StereoChorus::process(double* left, double* right, int n) {
     base_.crossfade(left, right, n);
 }
 
-
 bool StereoChorus::reserve(int n) {
-    bool ok = base_.reserve(n);
-    ok = filterLeft_.reserve(n) && ok;
-    return filterRight_.reserve(n) && ok;
+    return reserveAll(n, base_, filterLeft_, filterRight_);
 }
 
 void StereoChorus::clearState() {
     std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
     std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
-    filterLeft_.clearState();
-    filterRight_.clearState();
-    base_.clearState();
+    clearAll(base_, filterLeft_, filterRight_);
 }
 
 }  // namespace flm

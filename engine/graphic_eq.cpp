@@ -68,21 +68,19 @@ void GraphicEq::process(double* block, int count) {
     base_.crossfade(block, count);
 }
 
-
 bool GraphicEq::reserve(int n) {
-    bool ok = base_.reserve(n);
+    bool ok = reserveAll(n, base_, levelFilter_);
     for (Biquad& b : bands_) {
         ok = b.reserve(n) && ok;
     }
-    return levelFilter_.reserve(n) && ok;
+    return ok;
 }
 
 void GraphicEq::clearState() {
-    base_.clearState();
+    clearAll(base_, levelFilter_);
     for (Biquad& b : bands_) {
         b.clearState();
     }
-    levelFilter_.clearState();
 }
 
 }  // namespace flm

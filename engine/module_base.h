@@ -85,6 +85,21 @@ class ModuleBase {
     SampleBuffer dryRight_;
 };
 
+// Makes room in every given module (or base) for blocks of n samples; false
+// when any could not grow (each keeps what it had).
+template <typename... Modules>
+bool reserveAll(int n, Modules&... modules) {
+    bool ok = true;
+    ((ok = modules.reserve(n) && ok), ...);
+    return ok;
+}
+
+// Clears the signal state of every given module, in order.
+template <typename... Modules>
+void clearAll(Modules&... modules) {
+    (modules.clearState(), ...);
+}
+
 // Moves a module's own on flag to the switch position of x (on at >= 0.5, a
 // NaN changes nothing); returns whether the position changed, so the caller
 // starts its fade only then.

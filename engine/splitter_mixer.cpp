@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace flm {
 
@@ -142,29 +141,20 @@ void ChannelMixer::process(double* a, double* b, double* out, int n) {
     }
 }
 
-
 bool BandSplitter::reserve(int n) {
-    bool ok = true;
-    for (Biquad* b : {&lowPass1_, &lowPass2_, &highPass1_, &highPass2_}) {
-        ok = b->reserve(n) && ok;
-    }
-    return ok;
+    return reserveAll(n, lowPass1_, lowPass2_, highPass1_, highPass2_);
 }
 
 void BandSplitter::clearState() {
-    for (Biquad* b : {&lowPass1_, &lowPass2_, &highPass1_, &highPass2_}) {
-        b->clearState();
-    }
+    clearAll(lowPass1_, lowPass2_, highPass1_, highPass2_);
 }
 
 bool ChannelMixer::reserve(int n) {
-    const bool a = gainA_.reserve(n);
-    return gainB_.reserve(n) && a;
+    return reserveAll(n, gainA_, gainB_);
 }
 
 void ChannelMixer::clearState() {
-    gainA_.clearState();
-    gainB_.clearState();
+    clearAll(gainA_, gainB_);
 }
 
 }  // namespace flm

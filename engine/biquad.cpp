@@ -253,8 +253,9 @@ void Biquad::process(double* block, int count) {
     base_.crossfade(block, count);
 }
 
-
-bool Biquad::reserve(int n) { return base_.reserve(n); }
+bool Biquad::reserve(int n) {
+    return base_.reserve(n);
+}
 
 void Biquad::clearState() {
     for (int k = 0; k < 2; ++k) {

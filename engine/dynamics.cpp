@@ -133,8 +133,9 @@ void Compressor::process(double* block, int count) {
     base_.crossfade(block, count);
 }
 
-
-bool Compressor::reserve(int n) { return base_.reserve(n); }
+bool Compressor::reserve(int n) {
+    return base_.reserve(n);
+}
 
 void Compressor::clearState() {
     sets_.set(0).env = 0.0;

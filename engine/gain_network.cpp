@@ -186,7 +186,6 @@ void GainNetwork::process(double* buffer, int count) {
         filterSample);
 }
 
-
 void GainNetwork::clearState() {
     for (int k = 0; k < 2; ++k) {
         GainNetworkSet& s = sets_.set(k);

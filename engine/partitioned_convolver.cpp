@@ -184,7 +184,6 @@ void PartitionedConvolver::process(const double* in, double* outLeft, double* ou
     std::copy(outLeft, outLeft + std::max(count, 0), outRight);
 }
 
-
 template <int MaxSize>
 void PartitionedConvolver::Tier<MaxSize>::clearHistory() {
     position = 0;

@@ -24,6 +24,7 @@ class DelayLine {
     friend struct ReverbTestAccess;
 
     std::unique_ptr<double[]> buffer_;
+    int capacity_ = 1;
     int length_ = 1;
     // The slot the next sample reads and then overwrites.
     int position_ = 0;

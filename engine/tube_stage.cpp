@@ -231,8 +231,9 @@ void TubeStage::process(double* buffer, int count) {
     base_.crossfade(buffer, count);
 }
 
-
-bool TubeStage::reserve(int n) { return base_.reserve(n); }
+bool TubeStage::reserve(int n) {
+    return base_.reserve(n);
+}
 
 void TubeStage::clearState() {
     for (int k = 0; k < 2; ++k) {

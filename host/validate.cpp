@@ -540,7 +540,7 @@ int commandValidate(const std::vector<std::string>& args) {
     const int combinations = static_cast<int>(std::size(kRates) * std::size(kBlocks) * 2);
     // Most of the time goes to the combinations; the rest to the instances,
     // which stop early (and say so) when the time is up.
-    const double perCombination = 0.6 * options.seconds / combinations;
+    const double perCombination = 0.45 * options.seconds / combinations;
     const Clock::time_point rowDeadline =
         started + std::chrono::duration_cast<Clock::duration>(
                       std::chrono::duration<double>(0.9 * options.seconds));

@@ -139,6 +139,11 @@ void Effect::loadFactoryProgram(VstInt32 program) {
     }
 }
 
+void Effect::suspend() {
+    blocksRunning = false;
+    AudioEffectX::suspend();
+}
+
 void Effect::resume() {
     AudioEffectX::resume();
 }
@@ -177,9 +182,9 @@ VstIntPtr Effect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
             }
             return 0;
         case kSetBlockSizeOpcode:
-            // Grown here, outside the audio path; a failure leaves it to the
-            // first longer block.
-            if (value > workCapacity && value <= INT32_MAX &&
+            // Grown here, outside the audio path, unless blocks may be running;
+            // otherwise (or should it fail) the first longer block grows them.
+            if (!blocksRunning && value > workCapacity && value <= INT32_MAX &&
                 growWorkBuffers(static_cast<int>(value))) {
                 engine.reserve(workCapacity);
             }
@@ -202,6 +207,7 @@ void Effect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
     if (sampleFrames <= 0) {
         return;
     }
+    blocksRunning = true;
     applyPendingParameters();
     if (sampleFrames > workCapacity && growWorkBuffers(sampleFrames)) {
         // Should storage run out, the block runs in pieces of the old size.

@@ -29,7 +29,8 @@ constexpr int kProductWidth = 64;
 // was not finite (each such block also cleared the engine's signal state).
 constexpr VstInt32 kVendorSpecificOpcode = 50;
 constexpr VstInt32 kSilencedBlocksQuery = fourCharId("FLMs");
-// The host's largest block length (value), sent before processing starts.
+// The host's largest block length (value). Taken only before the first block
+// or while suspended, when no block can be running.
 constexpr VstInt32 kSetBlockSizeOpcode = 11;
 
 struct ParameterRecord {
@@ -62,6 +63,7 @@ class Effect : public AudioEffectX {
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                          float opt) override;
 
+    void suspend() override;
     void resume() override;
     void setSampleRate(float sampleRate) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
@@ -140,9 +142,9 @@ class Effect : public AudioEffectX {
     // the constructor ends, changes reach the engine at once.
     std::atomic<std::uint64_t> pendingParameters{0};
     bool handOffToAudio = false;
-    // Block length the engine's buffers hold without allocating.
-    int engineCapacity = 0;
     Relaxed<long> silencedBlocks{0};
+    // Set by the first block after construction or a suspend.
+    Relaxed<bool> blocksRunning{false};
 };
 
 }  // namespace flm

@@ -657,3 +657,27 @@ TEST(EffectReliability, ModuleSwitchedFromAnotherThreadEndsUpPlaying) {
         ASSERT_EQ(engine.channelB().base().mix(), 1.0) << round;
     }
 }
+
+// The host's block size grows the buffers off the audio path, but only when
+// no block can be running: before the first one or while suspended.
+TEST(EffectReliability, BlockSizeGrowsBuffersOnlyWhileNoBlockRuns) {
+    std::unique_ptr<Effect> e(new Effect(testHost));
+    AEffect* fx = e->getAeffect();
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, 2048, nullptr, 0.0f);
+    EXPECT_EQ(e->workBufferCapacity(), 2048);
+    EXPECT_GE(e->audioEngine().blockCapacity(), 2048);
+    std::vector<float> in = tone(2048, 0.3f), left(2048), right(2048);
+    float* ins[2] = {in.data(), nullptr};
+    float* outs[2] = {left.data(), right.data()};
+    const long before = allocation_hook::count.load();
+    e->processReplacing(ins, outs, 2048);
+    EXPECT_EQ(allocation_hook::count.load(), before);
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, 4096, nullptr, 0.0f);
+    EXPECT_EQ(e->workBufferCapacity(), 2048);
+    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, 4096, nullptr, 0.0f);
+    EXPECT_EQ(e->workBufferCapacity(), 4096);
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, -5, nullptr, 0.0f);
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, VstIntPtr{1} << 40, nullptr, 0.0f);
+    EXPECT_EQ(e->workBufferCapacity(), 4096);
+}

@@ -16,6 +16,8 @@
 
 namespace flm {
 
+// Driven from one thread at a time (the Effect hands parameter changes to the
+// audio thread at block start); only the meter readers may run elsewhere.
 class AmpEngine {
   public:
     // Parameter indices 0..52 plus the internal engine switch.

@@ -314,3 +314,28 @@ TEST(AmpEngine, ClearingSignalStateRecoversFromANonFiniteSample) {
         EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << index;
     }
 }
+
+// Without storage for a longer block, the engine runs it in pieces of the
+// length it holds: exactly what a host sending those pieces would get.
+TEST(AmpEngine, LongerBlockWithoutStorageRunsInPiecesOfTheOldLength) {
+    flm::AmpEngine whole;
+    flm::AmpEngine pieces;
+    ASSERT_TRUE(whole.reserve(256));
+    ASSERT_TRUE(pieces.reserve(256));
+    std::vector<double> input(1024);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] = 0.3 * std::sin(0.01 * static_cast<double>(i));
+    }
+    std::vector<double> mono = input, left(1024), right(1024);
+    allocation_hook::failNothrow = true;
+    whole.process(mono.data(), left.data(), right.data(), 1024);
+    allocation_hook::failNothrow = false;
+    EXPECT_EQ(whole.blockCapacity(), 256);
+
+    std::vector<double> mono2 = input, left2(1024), right2(1024);
+    for (int offset = 0; offset < 1024; offset += 256) {
+        pieces.process(mono2.data() + offset, left2.data() + offset, right2.data() + offset, 256);
+    }
+    EXPECT_EQ(left, left2);
+    EXPECT_EQ(right, right2);
+}

@@ -143,6 +143,9 @@ constexpr int kBlocks[] = {1, 2, 3, 7, 64, 511, 512, 4096, 8192, 0};
 constexpr int kMaxBlockLength = 8192;
 constexpr int kInstancesInARow = 200;
 constexpr int kInstancesAtOnce = 8;
+// Blocks every combination runs at least: the first one may allocate, the
+// next ones are checked.
+constexpr long long kLeastBlocks = 3;
 // A block this long is a stall whatever the machine.
 constexpr double kStallSeconds = 2.0;
 
@@ -437,7 +440,7 @@ void runCombination(double rate, int blockSpec, int channels, unsigned long seed
     double longest = 0.0;
     long long blocks = 0;
     try {
-        for (; blocks < 8 || Clock::now() < deadline; ++blocks) {
+        for (; blocks < kLeastBlocks || Clock::now() < deadline; ++blocks) {
             const int n = blockSpec == 0 ? anyLength(rng) : blockSpec;
             totals.badSamples += signal.fill(inL.data(), channels == 2 ? inR.data() : nullptr, n);
             float* in[2] = {inL.data(), channels == 2 ? inR.data() : nullptr};

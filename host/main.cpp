@@ -8,6 +8,7 @@
 #include "host/commands.h"
 #include "host/library_commands.h"
 #include "host/plugin_host.h"
+#include "host/validate.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ const char kUsage[] =
     "                             [--block N]\n"
     "       flmhost params\n"
     "       flmhost programs\n"
-    "       flmhost pagetable\n";
+    "       flmhost pagetable\n"
+    "       flmhost validate [--seed N] [--seconds S]\n";
 
 }  // namespace
 
@@ -42,6 +44,9 @@ int main(int argc, char** argv) {
         }
         if (command == "pagetable") {
             return flmhost::commandPageTable(args);
+        }
+        if (command == "validate") {
+            return flmhost::commandValidate(args);
         }
         if (command == "--help" || command == "-h" || command == "help") {
             std::fputs(kUsage, stdout);

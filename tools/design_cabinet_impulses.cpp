@@ -8,7 +8,7 @@
 // tail leaves. The shape parameters are searched (Nelder-Mead) so that the taps
 // meet the cabinet's time-domain figures while the knots hold the voicing; the
 // 48, 88.2 and 96 kHz sets start from the 44.1 kHz magnitude and stay close to
-// it (the 8x10's from shapes of earlier searches, held to it on a 1/48-octave
+// it (the 8x10's from shapes of earlier searches, held to it on a 1/192-octave
 // grid). Everything is deterministic, so a run reproduces the committed table.
 //
 // Built with the project as the target design_cabinet_impulses; run it from the
@@ -610,12 +610,13 @@ std::vector<double> coarseGrid() {
     return hz;
 }
 
-// The same band at 1/48 octave with both ends, fine enough to see the 8x10's
-// narrow notches.
+// The same band at 1/192 octave with both ends: every point of the
+// 1/48-octave grid the sets must hold on, and three between each two, so that
+// the 8x10's narrow notches cannot slip between the points.
 std::vector<double> fineGrid() {
     std::vector<double> hz;
     for (int i = 0;; ++i) {
-        const double f = 40.0 * std::pow(2.0, i / 48.0);
+        const double f = 40.0 * std::pow(2.0, i / 192.0);
         if (f >= 16000.0 * (1.0 - 1e-12)) {
             break;
         }
@@ -629,11 +630,10 @@ struct Deviation {
     double worst = 0.0;
     double worstHz = 0.0;
     double beyondTwoDb = 0.0;  // fraction of the grid more than 2 dB away
-    double excess = 0.0;       // sum of squared excesses over the limit, in dB^2
 };
 
 Deviation deviationFrom(const std::vector<double>& h, double rate, const std::vector<double>& grid,
-                        const std::vector<double>& ref, double limit) {
+                        const std::vector<double>& ref) {
     Deviation d;
     for (size_t i = 0; i < grid.size(); ++i) {
         const double dev = std::fabs(magnitudeDb(h, grid[i], rate) - ref[i]);
@@ -644,7 +644,6 @@ Deviation deviationFrom(const std::vector<double>& h, double rate, const std::ve
         if (dev > 2.0) {
             d.beyondTwoDb += 1.0 / grid.size();
         }
-        d.excess += square(std::max(0.0, dev - limit));
     }
     return d;
 }
@@ -675,19 +674,19 @@ const std::vector<double> kSetStarts[3][4] = {
     {},
     {},
     {{},
-     {0.2884, 1.195, -25.2, -4.998, 0.4434, 809, 30.29, -22.66, -16.61, 5.001, 2.354, 5.152, -4.057,
-      4.343, 0.9213, 0.2971, 0.5044, 0.0},
-     {0.2884, 1.195, -25.2,  -4.998, 0.4434, 809,    30.29,  -22.66, -16.61, 5.001,
-      2.354,  5.152, -4.057, 4.343,  0.9213, 0.2971, 0.5044, 0.0,    4.0,    0.3},
-     {0.2884, 1.195, -25.2,  -4.998, 0.4434, 809,    30.29,  -22.66, -16.61, 5.001,
-      2.354,  5.152, -4.057, 4.343,  0.9213, 0.2971, 0.5044, 0.0,    4.0,    0.3}},
+     {0.8814, 1.385, -26.36, 0.7939, 0.6793, 1042, 32.21, -18.7, 2.036, 5.092, 3.099, 0.7179,
+      -6.859, 4.364, 1.194, 0.6267, 1.548, -0.1532},
+     {0.821, 1.263, -25.89, -3.401, 0.5113, 1099,   33.71, -17.29, 2.564, 5.212,
+      2.726, 1.182, -8.002, 4.224,  1.767,  0.7265, 1.548, 0.254,  4.242, 0.1757},
+     {1.272, 1.223, -26.31, -1.897, 0.9908, 996.1,  32.02, -17.32, 3.219, 5.058,
+      2.637, 2.375, -7.913, 4.274,  1.81,   0.7328, 1.548, 0.5486, 4.286, 0.0742}},
 };
 
 bool startsOnItsOwn(int cab) {
     return !kSetStarts[cab][1].empty();
 }
 
-// The fixed modes, voicing and knots of one cabinet.
+// One cabinet: its voicing and its fixed modes.
 struct Cabinet {
     int index;
     const Voicing& voicing;
@@ -771,7 +770,9 @@ std::vector<double> designOtherSet(MinimumPhase& mp, const Cabinet& c, int set,
     const int cab = c.index;
     const Voicing& v = c.voicing;
     const bool ownStart = startsOnItsOwn(cab);
-    const double limit = set == 1 ? 0.3 : 4.0;
+    // The fine grid sees more of the low resonance's peak, which at the high
+    // rates cannot ring as long as at 44.1 kHz: it is given half a decibel more.
+    const double limit = set == 1 ? 0.3 : ownStart ? 4.5 : 4.0;
     // Above 48 kHz the low resonances may relax: only the upper knots are held.
     const double heldFromHz = set == 1 ? 0.0 : 250.0;
     const double rate = kRates[set];
@@ -838,12 +839,9 @@ std::vector<double> designOtherSet(MinimumPhase& mp, const Cabinet& c, int set,
     };
     auto cost = [&](const std::vector<double>& r) {
         const std::vector<double> taps = designAt(r);
-        const Deviation dev = deviationFrom(taps, rate, grid, ref, limit);
-        // On the fine grid every point over the limit counts, which leads the
-        // search into the notches rather than to whichever is worst.
-        const double bound =
-            ownStart ? dev.excess / square(0.05) : square(std::max(0.0, dev.worst - limit) / 0.05);
-        return figureCost(measure(taps, rate), kFigures[set][cab]) + bound +
+        const Deviation dev = deviationFrom(taps, rate, grid, ref);
+        return figureCost(measure(taps, rate), kFigures[set][cab]) +
+               square(std::max(0.0, dev.worst - limit) / 0.05) +
                square(std::max(0.0, dev.beyondTwoDb - 0.2) / 0.02);
     };
     std::vector<double> steps = stepsFor(level);
@@ -856,7 +854,7 @@ std::vector<double> designOtherSet(MinimumPhase& mp, const Cabinet& c, int set,
         minimise(q, steps, cost, 300);
     }
     const std::vector<double> taps = designAt(q);
-    report("designed", set, cab, measure(taps, rate), deviationFrom(taps, rate, grid, ref, limit));
+    report("designed", set, cab, measure(taps, rate), deviationFrom(taps, rate, grid, ref));
     printParams(set, cab, q);
     return taps;
 }

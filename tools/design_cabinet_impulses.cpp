@@ -995,8 +995,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> table(4 * 3 * kTaps);
     if (tablePath != nullptr && !readTable(tablePath, table)) {
-        std::fprintf(stderr, "design_cabinet_impulses: %s holds no table of %d taps\n", tablePath,
-                     4 * 3 * kTaps);
+        std::fprintf(stderr, "design_cabinet_impulses: cannot read a table of %d taps from %s\n",
+                     4 * 3 * kTaps, tablePath);
         return 1;
     }
     if (only >= 0 && first > 0 && !startsOnItsOwn(only)) {

@@ -62,8 +62,8 @@ double magnitudeDb(const double* h, double hz, double rate) {
     return 10.0 * std::log10(std::norm(sum));
 }
 
-// 40 Hz to 16 kHz at 1/48 octave, both ends included: fine enough that the
-// narrow notches of the multi-driver cabinet cannot fall between two points.
+// 40 Hz to 16 kHz at 1/48 octave, both ends included: fine enough to sample
+// the narrow notches of the multi-driver cabinet, which a coarser grid skips.
 std::vector<double> comparisonGrid() {
     std::vector<double> hz;
     for (int i = 0;; ++i) {

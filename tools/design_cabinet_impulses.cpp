@@ -201,8 +201,6 @@ class MinimumPhase {
     }
 
     // Minimum-phase response of the magnitude (one value per bin 0..N/2, in
-    // dB), delayed by delay samples; returns the first taps.
-    // Minimum-phase response of the magnitude (one value per bin 0..N/2, in
     // dB) through the shape's delay and all-pass dispersion; the first taps.
     std::vector<double> design(const std::vector<double>& db, const Shape& shape, double rate,
                                int taps) {

@@ -12,9 +12,10 @@ namespace {
 
 const char kUsage[] =
     "usage: flmhost render IN OUT [--program N|NAME] [--preset FILE] [--set NAME=VALUE]...\n"
-    "                             [--block N] [--export FILE]\n"
-    "       flmhost params\n"
-    "       flmhost programs\n";
+    "                             [--block N] [--export FILE] [--plugin FILE]\n"
+    "       flmhost params [--plugin FILE]\n"
+    "       flmhost programs [--plugin FILE]\n"
+    "--plugin loads another VST 2.4 plug-in module for Linux in place of this rig.\n";
 
 }  // namespace
 

@@ -47,12 +47,29 @@ long wholeNumber(const std::string& text, long limit) {
     return n < limit ? n : -1;
 }
 
-// What the preset functions need of the plug-in: its plain parameter calls.
+// What the preset functions need of the plug-in: its plain parameter calls,
+// kept to the indices the plug-in has.
 struct PresetTarget {
     PluginHost& plugin;
-    float getParameter(int index) { return plugin.parameter(index); }
-    void setParameter(int index, float value) { plugin.setParameter(index, value); }
+    float getParameter(int index) {
+        return index >= 0 && index < plugin.parameterCount() ? plugin.parameter(index) : 0.0f;
+    }
+    void setParameter(int index, float value) {
+        if (index >= 0 && index < plugin.parameterCount()) {
+            plugin.setParameter(index, value);
+        }
+    }
 };
+
+// Preset files name this rig's parameters; another plug-in's would be set by
+// index to values meant for other controls.
+void checkPresetsApply(PluginHost& plugin, const char* option) {
+    if (!plugin.isOurs()) {
+        throw HostError(std::string("option ") + option +
+                        " works only with this rig's own plug-in, not with '" +
+                        plugin.modulePath() + "'");
+    }
+}
 
 // The reader skips a file it cannot open; the host says why instead.
 void checkReadable(const std::string& path) {
@@ -112,11 +129,36 @@ const std::string& optionArgument(const std::vector<std::string>& args, std::siz
 
 }  // namespace
 
+bool takePluginOption(const std::vector<std::string>& args, std::size_t& k, std::string& module) {
+    if (args[k] != "--plugin") {
+        return false;
+    }
+    module = optionArgument(args, k);
+    if (module.empty()) {
+        throw HostError("option --plugin needs a module file");
+    }
+    return true;
+}
+
+std::string parsePluginOnly(const char* command, const std::vector<std::string>& args) {
+    std::string module;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (!takePluginOption(args, k, module)) {
+            throw HostError(std::string(command) + " takes no arguments but --plugin FILE, got '" +
+                            args[k] + "'");
+        }
+    }
+    return module;
+}
+
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions options;
     std::vector<std::string> positional;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
+        if (takePluginOption(args, k, options.plugin)) {
+            continue;
+        }
         if (arg == "--program") {
             options.program = optionArgument(args, k);
             if (options.program.empty()) {
@@ -158,7 +200,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
 int resolveParameter(PluginHost& plugin, const std::string& name) {
     const int count = plugin.parameterCount();
     int index = findByName(count, name, [&](int i) { return plugin.parameterName(i); });
-    if (index < 0) {
+    if (index < 0 && plugin.isOurs()) {
         index = findByName(std::min(count, flm::kParameterCount), name,
                            [](int i) { return std::string(flm::kParameterTable[i].presetKey); });
     }
@@ -201,9 +243,11 @@ void applySettings(PluginHost& plugin, const RenderOptions& options) {
         values.emplace_back(resolveParameter(plugin, s.name), parseValue(s.name, s.value));
     }
     if (!options.presetFile.empty()) {
+        checkPresetsApply(plugin, "--preset");
         checkReadable(options.presetFile);
     }
     if (!options.exportFile.empty()) {
+        checkPresetsApply(plugin, "--export");
         checkWritable(options.exportFile);
     }
     if (program >= 0) {

@@ -19,6 +19,7 @@ struct ParameterSetting {
 };
 
 struct RenderOptions {
+    std::string plugin;  // empty: our own module
     std::string input;
     std::string output;
     std::string program;  // empty: keep the plug-in's own
@@ -30,6 +31,12 @@ struct RenderOptions {
 
 // Parses the arguments after "render"; throws HostError on a bad argument.
 RenderOptions parseRenderOptions(const std::vector<std::string>& args);
+// The module named by "--plugin FILE", the only option of the listing
+// commands; throws HostError on anything else.
+std::string parsePluginOnly(const char* command, const std::vector<std::string>& args);
+// Takes "--plugin FILE" at args[k] into module and returns true; false for any
+// other argument.
+bool takePluginOption(const std::vector<std::string>& args, std::size_t& k, std::string& module);
 
 // A parameter by its reported name, its preset key or its index, compared
 // without regard to case; throws HostError when none matches.

@@ -241,10 +241,14 @@ CVerticalSlider::~CVerticalSlider() {
     }
 }
 
-CCoord CVerticalSlider::getHandleTop() const {
+float CVerticalSlider::exactHandleTop() const {
     const float n = normalized(value_, min_, max_);
     const float pos = (style_ & kTop) ? n : 1.0f - n;
-    return size_.top + static_cast<CCoord>(std::lround(pos * static_cast<float>(travel_)));
+    return static_cast<float>(size_.top) + pos * static_cast<float>(travel_);
+}
+
+CCoord CVerticalSlider::getHandleTop() const {
+    return static_cast<CCoord>(std::lround(exactHandleTop()));
 }
 
 float CVerticalSlider::valueForHandleTop(float handleTop) const {
@@ -279,13 +283,14 @@ CMouseEventResult CVerticalSlider::onMouseDown(CPoint& where, const CButtonState
     dragging_ = true;
     const CCoord top = getHandleTop();
     const CCoord handleHeight = handle_ != nullptr ? handle_->getHeight() : 0;
+    fine_ = false;
     if (where.y >= top && where.y < top + handleHeight) {
-        grab_ = static_cast<float>(where.y - top);
+        // Taking hold of the handle does not move it.
+        grab_ = static_cast<float>(where.y) - exactHandleTop();
     } else {
         grab_ = static_cast<float>(handleHeight) / 2.0f;
+        onMouseMoved(where, buttons);
     }
-    fine_ = false;
-    onMouseMoved(where, buttons);
     return kMouseEventHandled;
 }
 
@@ -313,7 +318,7 @@ CMouseEventResult CVerticalSlider::onMouseMoved(CPoint& where, const CButtonStat
     } else {
         if (fine_) {
             // Back from fine steps: take hold of the handle where it is now.
-            grab_ = static_cast<float>(where.y - getHandleTop());
+            grab_ = static_cast<float>(where.y) - exactHandleTop();
         }
         v = valueForHandleTop(static_cast<float>(where.y) - grab_);
     }

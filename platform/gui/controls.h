@@ -169,6 +169,7 @@ class CVerticalSlider : public CControl {
     CCoord getHandleTop() const;
 
   protected:
+    float exactHandleTop() const;
     float valueForHandleTop(float handleTop) const;
 
     CBitmap* handle_;

@@ -1,5 +1,7 @@
 #include "platform/gui/frame.h"
 
+#include <cstdint>
+
 #include "platform/gui/file_selector.h"
 
 namespace VSTGUI {
@@ -55,13 +57,17 @@ CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* edi
     if (!window_) {
         window_ = createOffscreenWindow();
     }
-    CFileSelector::setParentWindow(window_->getWindowId());
+    if (window_->isOnScreen()) {
+        // File dialogs stay in front of the host's window.
+        CFileSelector::setParentWindow(
+            static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(systemWindow_)));
+    }
     setDirty(true);
 }
 
 CFrame::~CFrame() {
     removeAll(true);
-    if (window_ && window_->getWindowId() != 0) {
+    if (window_ && window_->isOnScreen()) {
         CFileSelector::setParentWindow(0);
     }
     window_.reset();

@@ -7,6 +7,7 @@
 
 #include "editor/own_controls.h"
 #include "editor/preset_file_dialog.h"
+#include "editor/tuner_display.h"
 #include "plugin/effect.h"
 #include "plugin/preset_document.h"
 
@@ -46,24 +47,6 @@ std::int32_t ticksSince(std::int32_t now, std::int32_t then) {
 
 CRect rectOf(const LayoutRect& r) {
     return CRect(r.left, r.top, r.right, r.bottom);
-}
-
-// Short names of the five notes the tuner names with a sharp and a flat.
-const char* shortSharpName(int noteIndex) {
-    switch (noteIndex % 12) {
-        case 2:
-            return "C#";
-        case 4:
-            return "D#";
-        case 7:
-            return "F#";
-        case 9:
-            return "G#";
-        case 11:
-            return "A#";
-        default:
-            return nullptr;
-    }
 }
 
 }  // namespace
@@ -336,38 +319,32 @@ void EffectEditor::refreshDisplays() {
         double deviation = 0.0;
         char name[256] = {};
         owner->tuner.getDisplay(&index, &deviation, name);
-        float flatValue = 0.0f;
-        float sharpValue = 0.0f;
-        if (std::strcmp(name, "--") != 0) {
-            const char* shortName = index >= 0 ? shortSharpName(index) : nullptr;
-            if (shortName != nullptr) {
-                std::snprintf(name, sizeof name, "%s", shortName);
-            }
-            flatValue = deviation <= 0.55 ? 1.0f : 0.0f;
-            sharpValue = deviation >= 0.45 ? 1.0f : 0.0f;
+        char text[256];
+        tunerLabelText(index, name, text, sizeof text);
+        const TunerLeds leds =
+            std::strcmp(name, "--") == 0 ? TunerLeds{0.0f, 0.0f} : tunerLedsFor(deviation);
+        if (flat != nullptr) {
+            flat->setValue(leds.flat);
         }
-        for (auto [led, v] : {std::pair<CControl*, float>{flat, flatValue}, {sharp, sharpValue}}) {
-            if (led != nullptr) {
-                led->setValue(v);
+        if (sharp != nullptr) {
+            sharp->setValue(leds.sharp);
+        }
+        for (CControl* c : {static_cast<CControl*>(label), flat, sharp}) {
+            if (c != nullptr) {
+                c->setDirty(true);
             }
         }
         if (label != nullptr) {
-            label->setText(name);
-            label->setDirty(true);
-        }
-        if (flat != nullptr) {
-            flat->setDirty(true);
-        }
-        if (sharp != nullptr) {
-            sharp->setDirty(true);
+            label->setText(text);
         }
     }
-    for (int type = 1; type <= 6; ++type) {
-        for (int row = 0; row < kMainControlCount; ++row) {
-            if (kMainLayout[row].tag == kTagFirstMeter + type - 1 && controls[row] != nullptr) {
-                controls[row]->setValue(static_cast<float>(owner->getMeterValue(type)));
-                controls[row]->setDirty(true);
-            }
+    // The meters stand in the table in the order of their types, 1 to 6.
+    for (int row = 0; row < kMainControlCount; ++row) {
+        const int tag = kMainLayout[row].tag;
+        if (kMainLayout[row].kind == ControlKind::Meter && controls[row] != nullptr) {
+            controls[row]->setValue(
+                static_cast<float>(owner->getMeterValue(tag - kTagFirstMeter + 1)));
+            controls[row]->setDirty(true);
         }
     }
 }

@@ -29,6 +29,38 @@ class ControlsTest : public ::testing::Test {
         frame_->addView(control);
         return control;
     }
+    // The window's crossover knob and volume slider.
+    CAnimKnob* addCrossoverKnob() {
+        CBitmap* strip = makeStrip(40, 40, 76);
+        CAnimKnob* knob = add(new CAnimKnob(CRect(29, 40, 69, 80), &rec_, 1, 76, 40, strip));
+        strip->forget();
+        return knob;
+    }
+    CVerticalSlider* addVolumeSlider() {
+        CBitmap* handle = guitest::makeSolid(20, 21, 0xFF808080u);
+        CVerticalSlider* slider = add(
+            new CVerticalSlider(CRect(654, 194, 674, 296), &rec_, 52, 192, 251, handle, nullptr));
+        handle->forget();
+        return slider;
+    }
+    // A knob, a slider and a switch side by side (tags 1 to 3), and with
+    // buttons an on/off button and a kick button after them (tags 4, 5).
+    std::vector<CControl*> addOneOfEach(bool buttons) {
+        CBitmap* strip = makeStrip(20, 20, 76);
+        CBitmap* handle = guitest::makeSolid(20, 21, 0xFF808080u);
+        std::vector<CControl*> controls = {
+            add(new CAnimKnob(CRect(0, 0, 20, 20), &rec_, 1, 76, 20, strip)),
+            add(new CVerticalSlider(CRect(40, 0, 60, 102), &rec_, 2, 0, 81, handle, nullptr)),
+            add(new CVerticalSwitch(CRect(80, 0, 100, 20), &rec_, 3, 2, 20, 2, strip)),
+        };
+        if (buttons) {
+            controls.push_back(add(new COnOffButton(CRect(120, 0, 140, 20), &rec_, 4, strip)));
+            controls.push_back(add(new CKickButton(CRect(160, 0, 180, 20), &rec_, 5, 20, nullptr)));
+        }
+        strip->forget();
+        handle->forget();
+        return controls;
+    }
     void press(CCoord x, CCoord y, CButtonState b = kLButton) {
         CPoint p(x, y);
         lastResult_ = frame_->onMouseDown(p, b);
@@ -91,9 +123,7 @@ TEST_F(ControlsTest, EachControlShowsTheSubImageItsValueSelects) {
 }
 
 TEST_F(ControlsTest, KnobLinearDragOf200PixelsSweepsTheRangeAndShiftIsFine) {
-    CBitmap* strip = makeStrip(40, 40, 76);
-    CAnimKnob* knob = add(new CAnimKnob(CRect(29, 40, 69, 80), &rec_, 1, 76, 40, strip));
-    strip->forget();
+    CAnimKnob* knob = addCrossoverKnob();
     knob->setValue(0.0f);
     press(49, 79);
     move(49, 29);
@@ -121,13 +151,8 @@ TEST_F(ControlsTest, KnobLinearDragOf200PixelsSweepsTheRangeAndShiftIsFine) {
 }
 
 TEST_F(ControlsTest, EveryDragIsOneGestureWithItsChangesInside) {
-    CBitmap* strip = makeStrip(40, 40, 76);
-    CAnimKnob* knob = add(new CAnimKnob(CRect(29, 40, 69, 80), &rec_, 1, 76, 40, strip));
-    strip->forget();
-    CBitmap* handle = guitest::makeSolid(20, 21, 0xFF808080u);
-    CVerticalSlider* slider =
-        add(new CVerticalSlider(CRect(654, 194, 674, 296), &rec_, 52, 192, 251, handle, nullptr));
-    handle->forget();
+    CAnimKnob* knob = addCrossoverKnob();
+    CVerticalSlider* slider = addVolumeSlider();
     knob->setValue(0.5f);
     slider->setValue(0.5f);
 
@@ -200,13 +225,8 @@ TEST_F(ControlsTest, SliderHandleFollowsTheMouseOverItsTravel) {
 }
 
 TEST_F(ControlsTest, WheelStepsKnobsAndSlidersAsOneGesturePerNotch) {
-    CBitmap* strip = makeStrip(40, 40, 76);
-    CAnimKnob* knob = add(new CAnimKnob(CRect(29, 40, 69, 80), &rec_, 1, 76, 40, strip));
-    strip->forget();
-    CBitmap* handle = guitest::makeSolid(20, 21, 0xFF808080u);
-    CVerticalSlider* slider =
-        add(new CVerticalSlider(CRect(654, 194, 674, 296), &rec_, 52, 192, 251, handle, nullptr));
-    handle->forget();
+    CAnimKnob* knob = addCrossoverKnob();
+    CVerticalSlider* slider = addVolumeSlider();
     knob->setValue(0.5f);
     slider->setValue(0.95f);
 
@@ -261,13 +281,7 @@ TEST_F(ControlsTest, VerticalSwitchBandsFollowThePointer) {
 }
 
 TEST_F(ControlsTest, ControlClickSetsTheDefaultOnKnobsSlidersAndSwitches) {
-    CBitmap* strip = makeStrip(20, 20, 76);
-    CBitmap* handle = guitest::makeSolid(20, 21, 0xFF808080u);
-    std::vector<CControl*> takesDefault = {
-        add(new CAnimKnob(CRect(0, 0, 20, 20), &rec_, 1, 76, 20, strip)),
-        add(new CVerticalSlider(CRect(40, 0, 60, 102), &rec_, 2, 0, 81, handle, nullptr)),
-        add(new CVerticalSwitch(CRect(80, 0, 100, 20), &rec_, 3, 2, 20, 2, strip)),
-    };
+    const std::vector<CControl*> takesDefault = addOneOfEach(false);
     for (CControl* c : takesDefault) {
         SCOPED_TRACE(c->getTag());
         c->setDefaultValue(1.0f);
@@ -291,8 +305,6 @@ TEST_F(ControlsTest, ControlClickSetsTheDefaultOnKnobsSlidersAndSwitches) {
         release(r.left + 2, r.top + 2, kLButton | kControl | kShift);
         EXPECT_NE(c->getValue(), 1.0f);
     }
-    strip->forget();
-    handle->forget();
 }
 
 TEST_F(ControlsTest, ControlClickIsAPlainClickOnOnOffAndKickButtons) {
@@ -313,17 +325,7 @@ TEST_F(ControlsTest, ControlClickIsAPlainClickOnOnOffAndKickButtons) {
 }
 
 TEST_F(ControlsTest, RightClickReachesNothing) {
-    CBitmap* strip = makeStrip(20, 20, 76);
-    CBitmap* handle = guitest::makeSolid(20, 21, 0xFF808080u);
-    std::vector<CControl*> controls = {
-        add(new CAnimKnob(CRect(0, 0, 20, 20), &rec_, 1, 76, 20, strip)),
-        add(new CVerticalSlider(CRect(40, 0, 60, 102), &rec_, 2, 0, 81, handle, nullptr)),
-        add(new CVerticalSwitch(CRect(80, 0, 100, 20), &rec_, 3, 2, 20, 2, strip)),
-        add(new COnOffButton(CRect(120, 0, 140, 20), &rec_, 4, strip)),
-        add(new CKickButton(CRect(160, 0, 180, 20), &rec_, 5, 20, nullptr)),
-    };
-    strip->forget();
-    handle->forget();
+    const std::vector<CControl*> controls = addOneOfEach(true);
     for (CControl* c : controls) {
         SCOPED_TRACE(c->getTag());
         c->setValue(0.3f);
@@ -404,6 +406,20 @@ TEST_F(ControlsTest, MovieBitmapOnlyDisplaysButCoversWhatIsBelow) {
     press(30, 30);
     release(30, 30);
     EXPECT_EQ(rec_.count('V'), 1);
+}
+
+TEST_F(ControlsTest, APressWithoutTheLastReleaseStillEndsTheHeldGesture) {
+    CBitmap* strip = makeStrip(40, 40, 76);
+    add(new CAnimKnob(CRect(0, 0, 40, 40), &rec_, 1, 76, 40, strip));
+    add(new CAnimKnob(CRect(100, 0, 140, 40), &rec_, 2, 76, 40, strip));
+    strip->forget();
+    press(20, 20);
+    press(120, 20);
+    release(120, 20);
+    ASSERT_EQ(rec_.events.size(), 4u);
+    EXPECT_EQ(rec_.kinds(), "BEBE");
+    EXPECT_EQ(rec_.events[1].tag, 1);
+    EXPECT_EQ(rec_.events[2].tag, 2);
 }
 
 TEST_F(ControlsTest, DisabledControlTakesNoInput) {

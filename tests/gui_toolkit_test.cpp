@@ -30,6 +30,16 @@ PngResource testProvider(int number) {
     return PngResource{found->second.data(), found->second.size()};
 }
 
+// A film strip of count sub-images shown at r, added to the frame.
+CMovieBitmap* addStrip(CFrame& frame, const CRect& r, int count, float value = 0.0f) {
+    CBitmap* strip = makeStrip(r.width(), r.height(), count);
+    CMovieBitmap* movie = new CMovieBitmap(r, nullptr, 0, count, r.height(), strip);
+    strip->forget();
+    movie->setValue(value);
+    frame.addView(movie);
+    return movie;
+}
+
 class ToolkitTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -89,6 +99,31 @@ TEST_F(ToolkitTest, PictureByNumberIsDecodedOncePremultipliedAndShared) {
     CBitmap* c = new CBitmap(900);
     EXPECT_EQ(CBitmap::getDecodeCount(), decodes + 2);
     c->forget();
+}
+
+TEST_F(ToolkitTest, DefaultProviderServesTheBuiltInWindowArt) {
+    CBitmap::setResourceProvider(nullptr);
+    if (!CBitmap::embeddedResourcesLinked()) {
+        CBitmap* none = new CBitmap(128);
+        EXPECT_FALSE(none->isLoaded()) << "nothing built in, nothing found";
+        none->forget();
+        return;
+    }
+    struct Case {
+        int number;
+        CCoord width;
+        CCoord height;
+    };
+    const Case cases[] = {{128, 701, 336}, {130, 40, 3040}, {135, 20, 21}, {153, 595, 186}};
+    for (const Case& c : cases) {
+        CBitmap* bitmap = new CBitmap(c.number);
+        EXPECT_EQ(bitmap->getWidth(), c.width) << c.number;
+        EXPECT_EQ(bitmap->getHeight(), c.height) << c.number;
+        bitmap->forget();
+    }
+    CBitmap* unknown = new CBitmap(127);
+    EXPECT_FALSE(unknown->isLoaded());
+    unknown->forget();
 }
 
 TEST_F(ToolkitTest, UnknownOrBrokenPictureIsEmptyAndDrawsNothing) {
@@ -204,11 +239,8 @@ TEST_F(ToolkitTest, OnlyDirtyAreasAreRedrawn) {
     CFrame frame(CRect(0, 0, 60, 20), nullptr, nullptr);
     PaintView* left = new PaintView(CRect(0, 0, 20, 20));
     PaintView* right = new PaintView(CRect(40, 0, 60, 20));
-    CBitmap* strip = makeStrip(10, 10, 2);
-    CMovieBitmap* middle = new CMovieBitmap(CRect(25, 5, 35, 15), nullptr, 0, 2, 10, strip);
-    strip->forget();
     frame.addView(left);
-    frame.addView(middle);
+    CMovieBitmap* middle = addStrip(frame, CRect(25, 5, 35, 15), 2);
     frame.addView(right);
     frame.idle();
     EXPECT_EQ(frame.getBuffer().pixel(50, 10), 0xFFFF0000u);
@@ -237,10 +269,7 @@ TEST_F(ToolkitTest, OnlyDirtyAreasAreRedrawn) {
 
 TEST_F(ToolkitTest, SettingAValueOnlyStoresItAndTheRedrawWaitsForIdle) {
     CFrame frame(CRect(0, 0, 10, 10), nullptr, nullptr);
-    CBitmap* strip = makeStrip(10, 10, 4);
-    CMovieBitmap* meter = new CMovieBitmap(CRect(0, 0, 10, 10), nullptr, 55, 4, 10, strip);
-    strip->forget();
-    frame.addView(meter);
+    CMovieBitmap* meter = addStrip(frame, CRect(0, 0, 10, 10), 4);
     frame.idle();
     meter->setValue(1.0f);
     EXPECT_EQ(stripIndexAt(frame, 5, 5), 0);
@@ -345,11 +374,7 @@ TEST_F(ToolkitTest, LargerFontAndAlphaColourAndOpaqueBackground) {
 
 TEST_F(ToolkitTest, OffscreenFrameWritesAPngThatReadsBackTheSame) {
     CFrame frame(CRect(0, 0, 30, 20), nullptr, nullptr);
-    CBitmap* strip = makeStrip(10, 10, 2);
-    CMovieBitmap* movie = new CMovieBitmap(CRect(5, 5, 15, 15), nullptr, 0, 2, 10, strip);
-    strip->forget();
-    movie->setValue(1.0f);
-    frame.addView(movie);
+    addStrip(frame, CRect(5, 5, 15, 15), 2, 1.0f);
     frame.idle();
     const std::string path = std::string(FLM_BINARY_DIR) + "/gui_snapshot_test.png";
     std::remove(path.c_str());

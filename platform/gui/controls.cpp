@@ -115,12 +115,25 @@ bool CControl::stepByWheel(float distance, CButtonState buttons) {
     const float v = clampTo(value_ + distance * step * (max_ - min_), min_, max_);
     // Each notch is a gesture of its own.
     beginEdit();
-    if (v != value_) {
-        value_ = v;
-        notify();
-    }
+    changeValue(v);
     endEdit();
     return true;
+}
+
+void CControl::changeValue(float value) {
+    if (value != value_) {
+        value_ = value;
+        notify();
+    }
+}
+
+CMouseEventResult CControl::endDrag(bool& dragging) {
+    if (!dragging) {
+        return kMouseEventNotHandled;
+    }
+    dragging = false;
+    endEdit();
+    return kMouseEventHandled;
 }
 
 void CControl::drawRect(CDrawContext* context, const CRect& updateRect) {
@@ -168,11 +181,7 @@ CMouseEventResult CAnimKnob::onMouseDown(CPoint& where, const CButtonState& butt
     anchorValue_ = value_;
     anchorFine_ = (buttons & kShift) != 0;
     if (AEffGUIEditor::getKnobModeSetting() != kLinearMode) {
-        const float v = valueFromAngle(where);
-        if (v != value_) {
-            value_ = v;
-            notify();
-        }
+        changeValue(valueFromAngle(where));
     }
     return kMouseEventHandled;
 }
@@ -200,20 +209,12 @@ CMouseEventResult CAnimKnob::onMouseMoved(CPoint& where, const CButtonState& but
     } else {
         v = valueFromAngle(where);
     }
-    if (v != value_) {
-        value_ = v;
-        notify();
-    }
+    changeValue(v);
     return kMouseEventHandled;
 }
 
 CMouseEventResult CAnimKnob::onMouseUp(CPoint&, const CButtonState&) {
-    if (!dragging_) {
-        return kMouseEventNotHandled;
-    }
-    dragging_ = false;
-    endEdit();
-    return kMouseEventHandled;
+    return endDrag(dragging_);
 }
 
 bool CAnimKnob::onWheel(const CPoint&, const float& distance, const CButtonState& buttons) {
@@ -323,20 +324,12 @@ CMouseEventResult CVerticalSlider::onMouseMoved(CPoint& where, const CButtonStat
         v = valueForHandleTop(static_cast<float>(where.y) - grab_);
     }
     fine_ = fine;
-    if (v != value_) {
-        value_ = v;
-        notify();
-    }
+    changeValue(v);
     return kMouseEventHandled;
 }
 
 CMouseEventResult CVerticalSlider::onMouseUp(CPoint&, const CButtonState&) {
-    if (!dragging_) {
-        return kMouseEventNotHandled;
-    }
-    dragging_ = false;
-    endEdit();
-    return kMouseEventHandled;
+    return endDrag(dragging_);
 }
 
 bool CVerticalSlider::onWheel(const CPoint&, const float& distance, const CButtonState& buttons) {

@@ -81,6 +81,10 @@ class CControl : public CView {
   protected:
     // Tells the listener, if any.
     void notify();
+    // Sets the value and tells the listener, when it differs.
+    void changeValue(float value);
+    // Ends a drag begun by a press: clears the flag and the gesture.
+    CMouseEventResult endDrag(bool& dragging);
     // One wheel turn: wheelInc per notch (a tenth with Shift), as a gesture
     // of its own; false when the mouse is disabled.
     bool stepByWheel(float distance, CButtonState buttons);

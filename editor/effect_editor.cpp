@@ -28,14 +28,15 @@ constexpr float kDefaultControlValue = 1.0f;
 constexpr const char* kVersionText = "1.2";
 constexpr const char* kPresetFolder = "~/Desktop/";
 
+// The default clock counts milliseconds from the moment the library loaded.
+const std::chrono::steady_clock::time_point kLoadTime = std::chrono::steady_clock::now();
+
 std::int32_t steadyMilliseconds() {
-    static const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    return static_cast<std::int32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    const auto elapsed = std::chrono::steady_clock::now() - kLoadTime;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    // Wraps after 24 days, which the signed difference of the schedule allows.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
 }
-// Starts the steady clock at load time, so that it counts from there.
-const std::int32_t kClockStartedAtLoad = steadyMilliseconds();
 
 EffectEditor::Clock gClock = steadyMilliseconds;
 
@@ -54,7 +55,6 @@ CRect rectOf(const LayoutRect& r) {
 std::int32_t EffectEditor::lastRefreshTicks = 0;
 
 void EffectEditor::setClock(Clock clock) {
-    static_cast<void>(kClockStartedAtLoad);
     gClock = clock != nullptr ? clock : steadyMilliseconds;
 }
 
@@ -65,7 +65,7 @@ EffectEditor::EffectEditor(Effect* effect) : AEffGUIEditor(effect), owner(effect
     rect.bottom = static_cast<std::int16_t>(background->getHeight());
     rect.right = static_cast<std::int16_t>(background->getWidth());
     background->forget();
-    setKnobMode(2);
+    setKnobMode(VSTGUI::kLinearMode);
 }
 
 EffectEditor::~EffectEditor() {
@@ -187,11 +187,16 @@ void EffectEditor::close() {
     if (frame == nullptr) {
         return;
     }
-    frame->removeAll(false);
+    // Cleared first: the parameter hook, which may run on another thread,
+    // looks at the frame before it touches a control.
+    CFrame* closing = frame;
+    frame = nullptr;
+    // The frame must no longer hold the containers when they are released,
+    // and it goes last.
+    closing->removeAll(false);
     morePanel->forget();
     mainView->forget();
-    delete frame;
-    frame = nullptr;
+    delete closing;
     // The views are gone with their containers; nothing may reach them now.
     morePanel = nullptr;
     mainView = nullptr;
@@ -200,24 +205,28 @@ void EffectEditor::close() {
     AEffGUIEditor::close();
 }
 
-void EffectEditor::showMainView() {
+void EffectEditor::showViews(bool withPanel) {
     if (frame == nullptr) {
         return;
     }
+    // The frame borrows the editor's references; emptying it releases none.
     frame->removeAll(false);
     frame->addView(mainView);
+    if (withPanel) {
+        frame->addView(morePanel);
+    }
     frame->setDirty(true);
 }
 
+void EffectEditor::showMainView() {
+    showViews(false);
+}
+
 void EffectEditor::showMorePanel() {
-    if (frame == nullptr) {
-        return;
+    showViews(true);
+    if (frame != nullptr) {
+        morePanelOpen = true;
     }
-    frame->removeAll(false);
-    frame->addView(mainView);
-    frame->addView(morePanel);
-    frame->setDirty(true);
-    morePanelOpen = true;
 }
 
 CTextLabel* EffectEditor::tunerLabel() const {

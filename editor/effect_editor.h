@@ -65,6 +65,7 @@ class EffectEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     VSTGUI::CViewContainer* morePanel = nullptr;
     VSTGUI::CControl* panelControls[kMorePanelChildCount] = {};
 
+    void showViews(bool withPanel);
     void buildMorePanel(VSTGUI::CFrame* newFrame);
     void buildMainView(VSTGUI::CFrame* newFrame, VSTGUI::CBitmap* background);
     void refreshDisplays();

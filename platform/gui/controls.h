@@ -2,6 +2,7 @@
 // user changes it, and the stock controls built on them.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/gui/bitmap.h"
@@ -91,7 +92,9 @@ class CControl : public CView {
 
     CControlListener* listener_;
     int32 tag_;
-    float value_ = 0.0f;
+    // Stored by the parameter hook on whatever thread delivers a change and
+    // read by the window's thread when it draws.
+    std::atomic<float> value_{0.0f};
     float oldValue_ = 1.0f;
     float defaultValue_ = 0.5f;
     float min_ = 0.0f;

@@ -26,13 +26,16 @@ struct TextRenderer::Impl {
             return false;
         }
         int index = 0;
-        if (FcInit()) {
+        // A configuration of our own, released once the file is known: the
+        // host's use of fontconfig stays untouched and nothing is left behind.
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        if (config != nullptr) {
             FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Arial"));
             if (pattern != nullptr) {
-                FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+                FcConfigSubstitute(config, pattern, FcMatchPattern);
                 FcDefaultSubstitute(pattern);
                 FcResult result = FcResultNoMatch;
-                FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+                FcPattern* match = FcFontMatch(config, pattern, &result);
                 if (match != nullptr) {
                     FcChar8* file = nullptr;
                     if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
@@ -44,6 +47,7 @@ struct TextRenderer::Impl {
                 }
                 FcPatternDestroy(pattern);
             }
+            FcConfigDestroy(config);
         }
         if (path.empty() || FT_New_Face(library, path.c_str(), index, &face) != 0) {
             face = nullptr;

@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        std::fprintf(stderr, "flmhost: unknown command '%s'\n%s", command.c_str(), kUsage);
+        // One line, as every error: the usage is a --help away.
+        std::fprintf(stderr, "flmhost: unknown command '%s' (flmhost --help lists the commands)\n",
+                     command.c_str());
         return 2;
     } catch (const flmhost::HostError& e) {
         std::fprintf(stderr, "flmhost: %s\n", e.what());

@@ -93,8 +93,9 @@ int commandWindow(const std::vector<std::string>& args) {
     }
     applySettings(plugin, options.settings);
 
-    window.create(width, height, plugin.effectName());
+    // The sound file is checked before a window appears.
     LiveAudio audio(plugin, sourceOf(options), options.play);
+    window.create(width, height, plugin.effectName());
     plugin.setSampleRate(audio.sampleRate());
     plugin.setBlockSize(audio.blockSize());
     plugin.resume();

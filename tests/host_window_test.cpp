@@ -399,6 +399,28 @@ TEST_F(HostWindowTest, BadOptionsAreOneErrorLine) {
     EXPECT_NE(access((dir + "/a.png").c_str(), F_OK), 0);
 }
 
+TEST_F(HostWindowTest, WindowErrorsAreOneLine) {
+    needDisplay();
+    needEditor();
+    const std::string text = dir + "/notes.txt";
+    std::ofstream(text) << "not audio\n";
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"window --play '" + dir + "/missing.wav'", "cannot read input"},
+        {"window --play '" + text + "'", "unsupported audio format"},
+        {"window --set NoSuchKnob=1", "unknown parameter 'NoSuchKnob'"},
+        {"window --export '" + dir + "/no/such/folder/x.xml'", "cannot write preset file"},
+        {"window --plugin '" + std::string(FLM_BINARY_DIR) + "/tests/probe_plugin.so'",
+         "has no window"},
+    };
+    for (const Case& c : cases) {
+        expectOneErrorLine(run(kHost, c.args), c.args, c.message);
+    }
+}
+
 TEST_F(HostWindowTest, SnapshotIsTheEditorsSizeAndShowsTheMorePanel) {
     needEditor();
     const std::string plain = dir + "/plain.png";

@@ -40,13 +40,17 @@ class LiveAudio {
 
     static constexpr int kMaxBlock = 4096;
 
+    // The audio path, run on the audio thread: fills the plug-in's inputs
+    // from the source (input holds the device's frames for Source::Input),
+    // processes in pieces of at most kMaxBlock and writes the output's
+    // outputChannels (1 or 2) interleaved, unless output is null. No
+    // allocation, locks or I/O.
+    void render(const float* input, int inputChannels, float* output, int outputChannels,
+                int frames);
+
   private:
     struct Device;
 
-    // The audio path: fills the plug-in's inputs from the source and writes
-    // its stereo output (output may be null). No allocation, locks or I/O.
-    void render(const float* input, int inputChannels, float* output, int outputChannels,
-                int frames);
     void paceSilently();
 
     PluginHost& plugin_;

@@ -2,7 +2,6 @@
 // server (Xvfb, started here), clicked with xdotool, photographed with
 // ImageMagick's import and closed the two ways a window closes; and
 // `flmhost snapshot`, the same window drawn offscreen.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -440,17 +439,7 @@ TEST_F(HostWindowTest, SnapshotIsTheEditorsSizeAndShowsTheMorePanel) {
     r = run(kHost, "snapshot '" + dir + "/no/such/folder/x.png'");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("cannot write snapshot"), std::string::npos) << r.err;
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-                names.push_back(e->d_name);
-            }
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"more.png", "plain.png"}));
+    EXPECT_EQ(listFolder(dir), (std::vector<std::string>{"more.png", "plain.png"}));
 }
 
 TEST_F(HostWindowTest, ClickOnALampChangesItsParameterAndDestroyingTheWindowEndsTheHost) {

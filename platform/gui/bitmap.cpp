@@ -8,9 +8,8 @@
 
 #include "platform/gui/draw_context.h"
 
-#if __has_include("resources/embedded_resources.h")
+#ifdef FLM_GUI_HAVE_EMBEDDED_RESOURCES
 #include "resources/embedded_resources.h"
-#define FLM_GUI_HAVE_EMBEDDED_RESOURCES 1
 #endif
 
 namespace VSTGUI {
@@ -138,6 +137,14 @@ void CBitmap::setResourceProvider(PngResourceProvider provider) {
     r.provider = provider != nullptr ? provider : embeddedPng;
     // Pictures decoded from the old provider must not be handed out again.
     r.cache.clear();
+}
+
+bool CBitmap::embeddedResourcesLinked() {
+#ifdef FLM_GUI_HAVE_EMBEDDED_RESOURCES
+    return true;
+#else
+    return false;
+#endif
 }
 
 int32 CBitmap::getLiveCount() {

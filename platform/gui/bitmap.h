@@ -45,6 +45,9 @@ class CBitmap : public CReferenceCounter {
     // Where CBitmap(number) finds its PNG bytes. By default the plug-in's
     // embedded resources; tests install their own. nullptr restores the default.
     static void setResourceProvider(PngResourceProvider provider);
+    // Whether the plug-in's own pictures are built in (the default provider
+    // finds them).
+    static bool embeddedResourcesLinked();
     // Pictures alive in the process.
     static int32 getLiveCount();
     // Number of PNG decodings done so far (shared pictures decode once).

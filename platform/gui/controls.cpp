@@ -115,12 +115,25 @@ bool CControl::stepByWheel(float distance, CButtonState buttons) {
     const float v = clampTo(value_ + distance * step * (max_ - min_), min_, max_);
     // Each notch is a gesture of its own.
     beginEdit();
-    if (v != value_) {
-        value_ = v;
-        notify();
-    }
+    changeValue(v);
     endEdit();
     return true;
+}
+
+void CControl::changeValue(float value) {
+    if (value != value_) {
+        value_ = value;
+        notify();
+    }
+}
+
+CMouseEventResult CControl::endDrag(bool& dragging) {
+    if (!dragging) {
+        return kMouseEventNotHandled;
+    }
+    dragging = false;
+    endEdit();
+    return kMouseEventHandled;
 }
 
 void CControl::drawRect(CDrawContext* context, const CRect& updateRect) {
@@ -168,11 +181,7 @@ CMouseEventResult CAnimKnob::onMouseDown(CPoint& where, const CButtonState& butt
     anchorValue_ = value_;
     anchorFine_ = (buttons & kShift) != 0;
     if (AEffGUIEditor::getKnobModeSetting() != kLinearMode) {
-        const float v = valueFromAngle(where);
-        if (v != value_) {
-            value_ = v;
-            notify();
-        }
+        changeValue(valueFromAngle(where));
     }
     return kMouseEventHandled;
 }
@@ -200,20 +209,12 @@ CMouseEventResult CAnimKnob::onMouseMoved(CPoint& where, const CButtonState& but
     } else {
         v = valueFromAngle(where);
     }
-    if (v != value_) {
-        value_ = v;
-        notify();
-    }
+    changeValue(v);
     return kMouseEventHandled;
 }
 
 CMouseEventResult CAnimKnob::onMouseUp(CPoint&, const CButtonState&) {
-    if (!dragging_) {
-        return kMouseEventNotHandled;
-    }
-    dragging_ = false;
-    endEdit();
-    return kMouseEventHandled;
+    return endDrag(dragging_);
 }
 
 bool CAnimKnob::onWheel(const CPoint&, const float& distance, const CButtonState& buttons) {
@@ -241,10 +242,14 @@ CVerticalSlider::~CVerticalSlider() {
     }
 }
 
-CCoord CVerticalSlider::getHandleTop() const {
+float CVerticalSlider::exactHandleTop() const {
     const float n = normalized(value_, min_, max_);
     const float pos = (style_ & kTop) ? n : 1.0f - n;
-    return size_.top + static_cast<CCoord>(std::lround(pos * static_cast<float>(travel_)));
+    return static_cast<float>(size_.top) + pos * static_cast<float>(travel_);
+}
+
+CCoord CVerticalSlider::getHandleTop() const {
+    return static_cast<CCoord>(std::lround(exactHandleTop()));
 }
 
 float CVerticalSlider::valueForHandleTop(float handleTop) const {
@@ -279,13 +284,14 @@ CMouseEventResult CVerticalSlider::onMouseDown(CPoint& where, const CButtonState
     dragging_ = true;
     const CCoord top = getHandleTop();
     const CCoord handleHeight = handle_ != nullptr ? handle_->getHeight() : 0;
+    fine_ = false;
     if (where.y >= top && where.y < top + handleHeight) {
-        grab_ = static_cast<float>(where.y - top);
+        // Taking hold of the handle does not move it.
+        grab_ = static_cast<float>(where.y) - exactHandleTop();
     } else {
         grab_ = static_cast<float>(handleHeight) / 2.0f;
+        onMouseMoved(where, buttons);
     }
-    fine_ = false;
-    onMouseMoved(where, buttons);
     return kMouseEventHandled;
 }
 
@@ -313,25 +319,17 @@ CMouseEventResult CVerticalSlider::onMouseMoved(CPoint& where, const CButtonStat
     } else {
         if (fine_) {
             // Back from fine steps: take hold of the handle where it is now.
-            grab_ = static_cast<float>(where.y - getHandleTop());
+            grab_ = static_cast<float>(where.y) - exactHandleTop();
         }
         v = valueForHandleTop(static_cast<float>(where.y) - grab_);
     }
     fine_ = fine;
-    if (v != value_) {
-        value_ = v;
-        notify();
-    }
+    changeValue(v);
     return kMouseEventHandled;
 }
 
 CMouseEventResult CVerticalSlider::onMouseUp(CPoint&, const CButtonState&) {
-    if (!dragging_) {
-        return kMouseEventNotHandled;
-    }
-    dragging_ = false;
-    endEdit();
-    return kMouseEventHandled;
+    return endDrag(dragging_);
 }
 
 bool CVerticalSlider::onWheel(const CPoint&, const float& distance, const CButtonState& buttons) {

@@ -2,6 +2,7 @@
 // user changes it, and the stock controls built on them.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/gui/bitmap.h"
@@ -81,13 +82,19 @@ class CControl : public CView {
   protected:
     // Tells the listener, if any.
     void notify();
+    // Sets the value and tells the listener, when it differs.
+    void changeValue(float value);
+    // Ends a drag begun by a press: clears the flag and the gesture.
+    CMouseEventResult endDrag(bool& dragging);
     // One wheel turn: wheelInc per notch (a tenth with Shift), as a gesture
     // of its own; false when the mouse is disabled.
     bool stepByWheel(float distance, CButtonState buttons);
 
     CControlListener* listener_;
     int32 tag_;
-    float value_ = 0.0f;
+    // Stored by the parameter hook on whatever thread delivers a change and
+    // read by the window's thread when it draws.
+    std::atomic<float> value_{0.0f};
     float oldValue_ = 1.0f;
     float defaultValue_ = 0.5f;
     float min_ = 0.0f;
@@ -169,6 +176,7 @@ class CVerticalSlider : public CControl {
     CCoord getHandleTop() const;
 
   protected:
+    float exactHandleTop() const;
     float valueForHandleTop(float handleTop) const;
 
     CBitmap* handle_;

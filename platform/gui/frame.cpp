@@ -142,10 +142,11 @@ void CFrame::doIdleStuff() {
 }
 
 CMouseEventResult CFrame::onMouseDown(CPoint& where, const CButtonState& buttons) {
-    // A second press while one is held (another button) does not start a
-    // new gesture under the first.
+    // A press while another is still held (its release never came) first
+    // ends the held one, so that every gesture that began also ends.
     if (mouseDownView_ != nullptr) {
-        return kMouseEventHandled;
+        CPoint at = where;
+        CViewContainer::onMouseUp(at, buttons);
     }
     return CViewContainer::onMouseDown(where, buttons);
 }

@@ -118,16 +118,14 @@ constexpr CColor kBlueCColor = {0, 0, 255, 255};
 // The button-state word of mouse events: which buttons are down and which
 // modifier keys are held. A left click with Control alone is exactly 34.
 using CButtonState = int32;
-enum : int32 {
-    kLButton = 2,
-    kRButton = 4,
-    kMButton = 8,
-    kShift = 16,
-    kControl = 32,
-    kAlt = 64,
-    kApple = 128,  // the command (Super) key
-    kModifierMask = 0xF0,
-};
+constexpr CButtonState kLButton = 2;
+constexpr CButtonState kRButton = 4;
+constexpr CButtonState kMButton = 8;
+constexpr CButtonState kShift = 16;
+constexpr CButtonState kControl = 32;
+constexpr CButtonState kAlt = 64;
+constexpr CButtonState kApple = 128;  // the command (Super) key
+constexpr CButtonState kModifierMask = 0xF0;
 
 // What a mouse handler answers.
 enum CMouseEventResult : int32 {

@@ -24,6 +24,8 @@ class PlatformWindow {
     virtual unsigned long getWindowId() const = 0;
     // Whether the back end shows the frame on a display.
     virtual bool isOnScreen() const = 0;
+    // Whether frames reach the display through shared memory (XShm).
+    virtual bool usesSharedMemory() const { return false; }
 };
 
 // Keeps everything in the frame buffer; used for tests and snapshots.
@@ -34,5 +36,7 @@ std::unique_ptr<PlatformWindow> createOffscreenWindow();
 // and only here. Null when no display can be reached or the window cannot be
 // made.
 std::unique_ptr<PlatformWindow> createX11Window(void* parent, const CRect& size);
+// Lets tests make windows without shared memory, as on a remote display.
+void setX11SharedMemoryAllowed(bool allowed);
 
 }  // namespace VSTGUI

@@ -19,6 +19,7 @@ namespace VSTGUI {
 namespace {
 
 std::atomic<bool> xErrorSeen{false};
+std::atomic<bool> sharedMemoryAllowed{true};
 
 int recordXError(Display*, XErrorEvent*) {
     xErrorSeen.store(true);
@@ -178,7 +179,7 @@ class X11Window : public PlatformWindow {
 
     unsigned long getWindowId() const override { return window_; }
     bool isOnScreen() const override { return !dead_; }
-    bool usesSharedMemory() const { return shmAttached_; }
+    bool usesSharedMemory() const override { return shmAttached_; }
 
   private:
     void handle(CFrame& frame, const XEvent& event) {
@@ -255,7 +256,7 @@ class X11Window : public PlatformWindow {
     }
 
     bool createImage() {
-        if (XShmQueryExtension(display_)) {
+        if (sharedMemoryAllowed.load() && XShmQueryExtension(display_)) {
             image_ = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
                                      nullptr, &shm_, static_cast<unsigned>(width_),
                                      static_cast<unsigned>(height_));
@@ -354,6 +355,10 @@ class X11Window : public PlatformWindow {
 };
 
 }  // namespace
+
+void setX11SharedMemoryAllowed(bool allowed) {
+    sharedMemoryAllowed.store(allowed);
+}
 
 std::unique_ptr<PlatformWindow> createX11Window(void* parent, const CRect& size) {
     if (parent == nullptr || size.isEmpty()) {

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "host/plugin_host.h"
 
 namespace flmhost {
 
-ChannelBuffers::ChannelBuffers(const PluginHost& plugin, int maxFrames)
-    : in_(static_cast<std::size_t>(plugin.inputCount()),
-          std::vector<float>(static_cast<std::size_t>(maxFrames))),
-      out_(static_cast<std::size_t>(plugin.outputCount()),
+ChannelBuffers::ChannelBuffers(int inputs, int outputs, int maxFrames)
+    : in_(static_cast<std::size_t>(inputs), std::vector<float>(static_cast<std::size_t>(maxFrames))),
+      out_(static_cast<std::size_t>(outputs),
            std::vector<float>(static_cast<std::size_t>(maxFrames))) {
     for (auto& channel : in_) {
         inputPointers_.push_back(channel.data());

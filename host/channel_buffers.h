@@ -7,12 +7,11 @@
 
 namespace flmhost {
 
-class PluginHost;
-
 class ChannelBuffers {
   public:
-    // Room for blocks of up to maxFrames; nothing is allocated after this.
-    ChannelBuffers(const PluginHost& plugin, int maxFrames);
+    // Room for blocks of up to maxFrames for a plug-in with the given numbers
+    // of inputs and outputs; nothing is allocated after this.
+    ChannelBuffers(int inputs, int outputs, int maxFrames);
 
     // Spreads frames of 1 or 2 interleaved channels over the plug-in's
     // inputs: a mono source feeds the first input and leaves the rest silent,

@@ -63,7 +63,7 @@ int commandRender(const std::vector<std::string>& args) {
     const auto block = static_cast<std::size_t>(options.block);
     std::vector<float> interleavedIn(block * static_cast<std::size_t>(channels));
     std::vector<float> interleavedOut(2 * block);
-    ChannelBuffers buffers(plugin, options.block);
+    ChannelBuffers buffers(plugin.inputCount(), plugin.outputCount(), options.block);
     Progress progress(input.frames());
     long long done = 0;
     for (;;) {

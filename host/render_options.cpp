@@ -151,31 +151,48 @@ std::string parsePluginOnly(const char* command, const std::vector<std::string>&
     return module;
 }
 
+namespace {
+
+// Takes one of the options every command that runs the plug-in shares.
+bool takeSettingOption(const std::vector<std::string>& args, std::size_t& k,
+                       RenderOptions& options) {
+    const std::string& arg = args[k];
+    if (takePluginOption(args, k, options.plugin)) {
+        return true;
+    }
+    if (arg == "--program") {
+        options.program = optionArgument(args, k);
+        if (options.program.empty()) {
+            throw HostError("option --program needs a program number or name");
+        }
+    } else if (arg == "--set") {
+        const std::string& setting = optionArgument(args, k);
+        const auto eq = setting.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            throw HostError("option --set expects NAME=VALUE, got '" + setting + "'");
+        }
+        options.settings.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
+    } else if (arg == "--preset") {
+        options.presetFile = optionArgument(args, k);
+    } else if (arg == "--export") {
+        options.exportFile = optionArgument(args, k);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions options;
     std::vector<std::string> positional;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
-        if (takePluginOption(args, k, options.plugin)) {
+        if (takeSettingOption(args, k, options)) {
             continue;
         }
-        if (arg == "--program") {
-            options.program = optionArgument(args, k);
-            if (options.program.empty()) {
-                throw HostError("option --program needs a program number or name");
-            }
-        } else if (arg == "--set") {
-            const std::string& setting = optionArgument(args, k);
-            const auto eq = setting.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                throw HostError("option --set expects NAME=VALUE, got '" + setting + "'");
-            }
-            options.settings.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
-        } else if (arg == "--preset") {
-            options.presetFile = optionArgument(args, k);
-        } else if (arg == "--export") {
-            options.exportFile = optionArgument(args, k);
-        } else if (arg == "--block") {
+        if (arg == "--block") {
             const std::string& text = optionArgument(args, k);
             const long n = wholeNumber(text, kMaxBlock + 1L);
             if (n <= 0) {
@@ -194,6 +211,43 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     }
     options.input = positional[0];
     options.output = positional[1];
+    return options;
+}
+
+WindowOptions parseWindowOptions(const std::vector<std::string>& args, bool snapshot) {
+    WindowOptions options;
+    std::vector<std::string> positional;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& arg = args[k];
+        if (takeSettingOption(args, k, options.settings)) {
+            continue;
+        }
+        if (snapshot && arg == "--more") {
+            options.more = true;
+        } else if (!snapshot && arg == "--play") {
+            options.play = optionArgument(args, k);
+            if (options.play.empty()) {
+                throw HostError("option --play needs an audio file");
+            }
+        } else if (!snapshot && arg == "--input") {
+            options.input = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw HostError("unknown option '" + arg + "'");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (!options.play.empty() && options.input) {
+        throw HostError("options --play and --input exclude each other");
+    }
+    if (snapshot) {
+        if (positional.size() != 1) {
+            throw HostError("snapshot needs one output file: snapshot OUT.png [options]");
+        }
+        options.snapshot = positional[0];
+    } else if (!positional.empty()) {
+        throw HostError("window takes no file but options, got '" + positional[0] + "'");
+    }
     return options;
 }
 

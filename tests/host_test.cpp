@@ -52,10 +52,21 @@ std::vector<std::string> fields(const std::string& line) {
 
 class HostTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(FLM_BINARY_DIR) + "/host_test_work/" + info->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    void SetUp() override { dir = freshTestDir("host_test_work"); }
+
+    struct ErrorCase {
+        std::string args;
+        const char* message;
+    };
+    // Each case fails with its one line and leaves out and the work folder's
+    // entries as they were.
+    void expectErrors(const std::vector<ErrorCase>& cases, const std::string& out,
+                      int entriesBefore) {
+        for (const ErrorCase& c : cases) {
+            expectOneErrorLine(host(c.args), c.args, c.message);
+            EXPECT_EQ(readAll(out), "previous") << c.args;
+            EXPECT_EQ(entries(), entriesBefore) << c.args << ": a file was left";
+        }
     }
 
     Result run(const std::string& program, const std::string& args) {
@@ -196,43 +207,33 @@ TEST_F(HostTest, EachErrorExitsNonZeroWithOneLineAndChangesNothing) {
     const std::string out = dir + "/out.wav";
     std::ofstream(out) << "previous";
 
-    struct Case {
-        std::string args;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"render '" + dir + "/missing.wav' '" + out + "'", "cannot read input"},
-        {"render '" + dir + "' '" + out + "'", "is a directory"},
-        {"render '" + text + "' '" + out + "'", "unsupported audio format"},
-        {"render '" + in + "' '" + out + "' --set NoSuchKnob=0.5",
-         "unknown parameter 'NoSuchKnob'"},
-        {"render '" + in + "' '" + out + "' --set Volume=loud", "is not a number"},
-        {"render '" + in + "' '" + out + "' --set Volume=", "is not a number"},
-        {"render '" + in + "' '" + out + "' --set Volume=nan", "is not a number"},
-        {"render '" + in + "' '" + out + "' --set Volume", "expects NAME=VALUE"},
-        {"render '" + in + "' '" + out + "' --block 0", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block -4", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block 1.5", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block many", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block 99999999999", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block", "needs an argument"},
-        {"render '" + in + "' '" + out + "' --program 20", "unknown program"},
-        {"render '" + in + "' '" + out + "' --program Nonesuch", "unknown program"},
-        {"render '" + in + "' '" + out + "' --frobnicate", "unknown option"},
-        {"render '" + in + "'", "needs an input and an output"},
-        {"render '" + in + "' '" + dir + "/no/such/dir/out.wav'", "cannot write output"},
-        {"render '" + in + "' '" + dir + "'", "cannot write output"},
-        {"params extra", "takes no arguments"},
-        {"nonsense", "unknown command"},
-    };
-    for (const Case& c : cases) {
-        const Result r = host(c.args);
-        EXPECT_NE(r.status, 0) << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
-        EXPECT_EQ(r.err.rfind("flmhost: ", 0), 0u) << r.err;
-        EXPECT_EQ(readAll(out), "previous") << c.args;
-        EXPECT_EQ(entries(), 3) << c.args << ": a temporary file was left";
-    }
+    expectErrors(
+        {
+            {"render '" + dir + "/missing.wav' '" + out + "'", "cannot read input"},
+            {"render '" + dir + "' '" + out + "'", "is a directory"},
+            {"render '" + text + "' '" + out + "'", "unsupported audio format"},
+            {"render '" + in + "' '" + out + "' --set NoSuchKnob=0.5",
+             "unknown parameter 'NoSuchKnob'"},
+            {"render '" + in + "' '" + out + "' --set Volume=loud", "is not a number"},
+            {"render '" + in + "' '" + out + "' --set Volume=", "is not a number"},
+            {"render '" + in + "' '" + out + "' --set Volume=nan", "is not a number"},
+            {"render '" + in + "' '" + out + "' --set Volume", "expects NAME=VALUE"},
+            {"render '" + in + "' '" + out + "' --block 0", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block -4", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block 1.5", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block many", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block 99999999999", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block", "needs an argument"},
+            {"render '" + in + "' '" + out + "' --program 20", "unknown program"},
+            {"render '" + in + "' '" + out + "' --program Nonesuch", "unknown program"},
+            {"render '" + in + "' '" + out + "' --frobnicate", "unknown option"},
+            {"render '" + in + "'", "needs an input and an output"},
+            {"render '" + in + "' '" + dir + "/no/such/dir/out.wav'", "cannot write output"},
+            {"render '" + in + "' '" + dir + "'", "cannot write output"},
+            {"params extra", "takes no arguments"},
+            {"nonsense", "unknown command"},
+        },
+        out, 3);
 }
 
 TEST_F(HostTest, ParameterNamesResolveByNameKeyOrIndexIgnoringCase) {
@@ -477,33 +478,23 @@ TEST_F(HostTest, PluginOptionErrorsAreOneLineAndChangeNothing) {
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::printf), &libc), 0);
     const std::string render = std::string("render '") + in + "' '" + out + "' ";
 
-    struct Case {
-        std::string args;
-        const char* message;
-    };
-    const Case cases[] = {
-        {render + "--plugin '" + dir + "/missing.so'", "cannot load the plug-in module"},
-        {render + "--plugin '" + fake + "'", "cannot load the plug-in module"},
-        {render + "--plugin '" + libc.dli_fname + "'", "has no VSTPluginMain entry"},
-        {render + "--plugin", "needs an argument"},
-        {render + "--plugin '" + kProbe + "' --preset '" + in + "'", "only with this rig's own"},
-        {render + "--plugin '" + kProbe + "' --export '" + dir + "/x.xml'",
-         "only with this rig's own"},
-        {render + "--plugin '" + kProbe + "' --set AmountA=0.5", "unknown parameter 'AmountA'"},
-        {std::string("params --plugin '") + libc.dli_fname + "'", "has no VSTPluginMain entry"},
-        {"programs --plugin '" + fake + "'", "cannot load the plug-in module"},
-        {"params --plugin", "needs an argument"},
-        {"programs --plugin '" + kProbe + "' extra", "takes no arguments"},
-    };
-    for (const Case& c : cases) {
-        const Result r = host(c.args);
-        EXPECT_NE(r.status, 0) << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
-        EXPECT_EQ(r.err.rfind("flmhost: ", 0), 0u) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(readAll(out), "previous") << c.args;
-        EXPECT_EQ(entries(), 3) << c.args << ": a file was left";
-    }
+    expectErrors(
+        {
+            {render + "--plugin '" + dir + "/missing.so'", "cannot load the plug-in module"},
+            {render + "--plugin '" + fake + "'", "cannot load the plug-in module"},
+            {render + "--plugin '" + libc.dli_fname + "'", "has no VSTPluginMain entry"},
+            {render + "--plugin", "needs an argument"},
+            {render + "--plugin '" + kProbe + "' --preset '" + in + "'",
+             "only with this rig's own"},
+            {render + "--plugin '" + kProbe + "' --export '" + dir + "/x.xml'",
+             "only with this rig's own"},
+            {render + "--plugin '" + kProbe + "' --set AmountA=0.5", "unknown parameter 'AmountA'"},
+            {std::string("params --plugin '") + libc.dli_fname + "'", "has no VSTPluginMain entry"},
+            {"programs --plugin '" + fake + "'", "cannot load the plug-in module"},
+            {"params --plugin", "needs an argument"},
+            {"programs --plugin '" + kProbe + "' extra", "takes no arguments"},
+        },
+        out, 3);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "editor/effect_editor.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -157,7 +158,7 @@ void EffectEditor::buildMainView(CFrame* newFrame, CBitmap* background) {
                 auto* label = new CTextLabel(size, "--", nullptr, 0);
                 label->setFontColor(VSTGUI::CColor{255, 0, 0, 255});
                 label->setTransparency(true);
-                label->setText(owner->tunerOn ? "--" : "OFF");
+                label->setText(owner->tunerOn.load(std::memory_order_relaxed) ? "--" : "OFF");
                 control = label;
                 break;
             }
@@ -233,21 +234,27 @@ CTextLabel* EffectEditor::tunerLabel() const {
     return static_cast<CTextLabel*>(controls[kRowTunerLabel]);
 }
 
+void EffectEditor::toggleTuner() {
+    // Only this button writes the flag; the audio thread reads it.
+    const bool on = !owner->tunerOn.load(std::memory_order_relaxed);
+    owner->tunerOn.store(on, std::memory_order_relaxed);
+    if (!on) {
+        if (tunerLabel() != nullptr) {
+            tunerLabel()->setText("OFF");
+        }
+        for (int row : {kRowFlatLed, kRowSharpLed}) {
+            if (controls[row] != nullptr) {
+                controls[row]->setValue(0.0f);
+            }
+        }
+    }
+}
+
 void EffectEditor::valueChanged(VSTGUI::CDrawContext*, CControl* control) {
     const VSTGUI::int32 tag = control->getTag();
     switch (tag) {
         case kTagTuner:
-            owner->tunerOn = !owner->tunerOn;
-            if (!owner->tunerOn) {
-                if (tunerLabel() != nullptr) {
-                    tunerLabel()->setText("OFF");
-                }
-                for (int row : {kRowFlatLed, kRowSharpLed}) {
-                    if (controls[row] != nullptr) {
-                        controls[row]->setValue(0.0f);
-                    }
-                }
-            }
+            toggleTuner();
             break;
         case kTagMore:
             showMorePanel();
@@ -323,7 +330,7 @@ void EffectEditor::refreshDisplays() {
     CControl* flat = controls[kRowFlatLed];
     CControl* sharp = controls[kRowSharpLed];
     CTextLabel* label = tunerLabel();
-    if (owner->tunerOn) {
+    if (owner->tunerOn.load(std::memory_order_relaxed)) {
         std::int32_t index = 0;
         double deviation = 0.0;
         char name[256] = {};

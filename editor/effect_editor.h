@@ -72,6 +72,8 @@ class EffectEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void importPreset();
     void exportPreset();
     void leaveMorePanel();
+    // Switches the tuner; switched off, the display shows "OFF" and dark LEDs.
+    void toggleTuner();
     VSTGUI::CTextLabel* tunerLabel() const;
 
     // Time of the last refresh of any editor of the process.

@@ -11,7 +11,6 @@
 namespace flm {
 
 class Effect;
-class CMyKickButton;
 
 class EffectEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:

@@ -17,6 +17,17 @@ using VSTGUI::CTextLabel;
 
 constexpr int kMeterRows[6] = {8, 18, 23, 33, 60, 61};
 
+// Installs a test clock that counts how often it is read; the count starts at 0.
+int& countClockReads() {
+    static int reads = 0;
+    reads = 0;
+    flm::EffectEditor::setClock([]() -> std::int32_t {
+        ++reads;
+        return clockNow();
+    });
+    return reads;
+}
+
 TEST(TunerDisplayRule, LedsAroundTheInTuneBand) {
     const struct {
         double deviation;
@@ -135,12 +146,7 @@ TEST_F(EditorDisplayTest, TwoWindowsShareTheRefreshBudget) {
 }
 
 TEST_F(EditorDisplayTest, IdleWithTheWindowClosedDoesNothing) {
-    static int reads = 0;
-    reads = 0;
-    flm::EffectEditor::setClock([]() -> std::int32_t {
-        ++reads;
-        return clockNow();
-    });
+    int& reads = countClockReads();
     editor->close();
     clockNow() += 1000;
     editor->idle();
@@ -218,12 +224,7 @@ TEST_F(EditorDisplayTest, MetersMoveWithTheTunerOffWhileTheLabelKeepsOff) {
 }
 
 TEST_F(EditorDisplayTest, MetersFreezeUnderTheMorePanelAndResumeAfterClose) {
-    static int reads = 0;
-    reads = 0;
-    flm::EffectEditor::setClock([]() -> std::int32_t {
-        ++reads;
-        return clockNow();
-    });
+    int& reads = countClockReads();
     const std::int32_t t = clockNow() + 1000;
     EXPECT_TRUE(idleAt(t));
     clickRow(flm::kRowMoreButton);

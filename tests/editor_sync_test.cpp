@@ -159,6 +159,13 @@ TEST_F(EditorSyncTest, HostAutomationMovesTheControlWhileOpen) {
     EXPECT_TRUE(callsOf(hostAutomate).empty()) << "a host change is not sent back";
 }
 
+TEST_F(EditorSyncTest, ParameterChangesMoveTheControlsUnderTheMorePanel) {
+    clickRow(flm::kRowMoreButton);
+    ASSERT_TRUE(editor->morePanelOpen);
+    effect->setParameter(28, 0.125f);  // the chorus level knob, under the panel
+    EXPECT_EQ(row(37)->getValue(), 0.125f);
+}
+
 TEST_F(EditorSyncTest, WithTheWindowClosedNothingMovesAndTheValueShowsAtOpen) {
     const int before = VSTGUI::CReferenceCounter::getLiveObjectCount();
     editor->close();

@@ -84,6 +84,7 @@ bool EffectEditor::open(void* window) {
     buildMorePanel(newFrame);
     buildMainView(newFrame, background);
     frame = newFrame;
+    controlsLive.store(true, std::memory_order_release);
     background->forget();
     morePanelOpen = false;
     showMainView();
@@ -188,8 +189,7 @@ void EffectEditor::close() {
     if (frame == nullptr) {
         return;
     }
-    // Cleared first: the parameter hook, which may run on another thread,
-    // looks at the frame before it touches a control.
+    controlsLive.store(false, std::memory_order_release);
     CFrame* closing = frame;
     frame = nullptr;
     // The frame must no longer hold the containers when they are released,
@@ -301,7 +301,7 @@ void EffectEditor::exportPreset() {
 }
 
 void EffectEditor::setParameter(VstInt32 index, float) {
-    if (frame == nullptr || !isParameterTag(index)) {
+    if (!controlsLive.load(std::memory_order_acquire) || !isParameterTag(index)) {
         return;
     }
     // Table order puts the toggle of an on/off pair before its lamp.

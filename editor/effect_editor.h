@@ -3,6 +3,7 @@
 // plus the MORE panel for preset import and export.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "editor/editor_layout.h"
@@ -59,6 +60,9 @@ class EffectEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
 
   private:
     Effect* owner;
+    // Set once every control exists, cleared before any goes away: what the
+    // parameter hook, which may run on another thread, looks at first.
+    std::atomic<bool> controlsLive{false};
     VSTGUI::CViewContainer* mainView = nullptr;
     VSTGUI::CControl* controls[kMainControlCount] = {};
     VSTGUI::CViewContainer* morePanel = nullptr;

@@ -159,7 +159,7 @@ void EffectEditor::buildMainView(CFrame* newFrame, CBitmap* background) {
                 auto* label = new CTextLabel(size, "--", nullptr, 0);
                 label->setFontColor(VSTGUI::CColor{255, 0, 0, 255});
                 label->setTransparency(true);
-                label->setText(owner->tunerOn.load(std::memory_order_relaxed) ? "--" : "OFF");
+                label->setText(owner->tunerOn ? "--" : "OFF");
                 control = label;
                 break;
             }
@@ -236,8 +236,8 @@ CTextLabel* EffectEditor::tunerLabel() const {
 
 void EffectEditor::toggleTuner() {
     // Only this button writes the flag; the audio thread reads it.
-    const bool on = !owner->tunerOn.load(std::memory_order_relaxed);
-    owner->tunerOn.store(on, std::memory_order_relaxed);
+    const bool on = !owner->tunerOn;
+    owner->tunerOn = on;
     if (!on) {
         if (tunerLabel() != nullptr) {
             tunerLabel()->setText("OFF");
@@ -330,7 +330,7 @@ void EffectEditor::refreshDisplays() {
     CControl* flat = controls[kRowFlatLed];
     CControl* sharp = controls[kRowSharpLed];
     CTextLabel* label = tunerLabel();
-    if (owner->tunerOn.load(std::memory_order_relaxed)) {
+    if (owner->tunerOn) {
         std::int32_t index = 0;
         double deviation = 0.0;
         char name[256] = {};

@@ -5,6 +5,7 @@
 // input and putting the host's current sample rate on its second output.
 // With FLM_PROBE_EDITOR set it also has a window that draws nothing, 300 x 200
 // pixels, whose size it tells only once open when the variable says "late".
+// FLM_PROBE_BROKEN spoils the record it hands over in the way it names.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +156,21 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(HostCal
     r.numInputs = 1;
     r.numOutputs = 2;
     r.flags = effFlagsCanReplacing;
+    // A record broken on purpose, for the host's checks.
+    if (const char* broken = std::getenv("FLM_PROBE_BROKEN")) {
+        if (std::strcmp(broken, "magic") == 0) {
+            r.magic = 0;
+        } else if (std::strcmp(broken, "channels") == 0) {
+            r.numInputs = 1 << 30;
+        } else if (std::strcmp(broken, "parameters") == 0) {
+            r.numParams = -3;
+        } else if (std::strcmp(broken, "process") == 0) {
+            r.processReplacing = nullptr;
+        } else if (std::strcmp(broken, "null") == 0) {
+            delete p;
+            return nullptr;
+        }
+    }
     if (const char* editor = std::getenv("FLM_PROBE_EDITOR")) {
         r.flags |= effFlagsHasEditor;
         p->editorSizeLate = std::strcmp(editor, "late") == 0;

@@ -472,8 +472,14 @@ TEST_F(ProbeHostTest, BrokenRecordsAreRefusedInOneLine) {
         {"channels", "unusable interface record"}, {"parameters", "unusable interface record"},
         {"process", "unusable interface record"},
     };
+    // The host cannot hand a record without the magic number back, so the
+    // probe's instance stays behind; that is the plug-in's, not a host leak.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakChecks =
+        "'ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0' ";
     for (const Case& c : cases) {
-        const std::string args = std::string("FLM_PROBE_BROKEN=") + c.broken + " '" + kHost +
+        const std::string args = (std::string(c.broken) == "magic" ? noLeakChecks : "") +
+                                 "FLM_PROBE_BROKEN=" + c.broken + " '" + kHost +
                                  "' params --plugin '" + kProbe + "'";
         expectOneErrorLine(run("/usr/bin/env", args), c.broken, c.message);
     }

@@ -213,6 +213,17 @@ constexpr bool isParameterTag(int tag) {
     return tag >= 0 && tag <= 52;
 }
 
+// The refresh walks the meters in table order, which must be their type order.
+constexpr bool metersInTypeOrder() {
+    int next = kTagFirstMeter;
+    for (const ControlLayout& row : kMainLayout) {
+        if (row.kind == ControlKind::Meter && row.tag != next++) {
+            return false;
+        }
+    }
+    return next == kTagLastMeter + 1;
+}
+static_assert(metersInTypeOrder(), "meters in type order");
 static_assert(kMainLayout[kRowTunerLabel].kind == ControlKind::Label, "tuner label row");
 static_assert(kMainLayout[kRowFlatLed].picture == kPictureFlatLed, "flat LED row");
 static_assert(kMainLayout[kRowSharpLed].picture == kPictureSharpLed, "sharp LED row");

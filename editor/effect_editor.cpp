@@ -1,5 +1,6 @@
 #include "editor/effect_editor.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "editor/own_controls.h"
 #include "editor/preset_file_dialog.h"
+#include "editor/tuner_display.h"
 #include "plugin/effect.h"
 #include "plugin/preset_document.h"
 
@@ -27,14 +29,15 @@ constexpr float kDefaultControlValue = 1.0f;
 constexpr const char* kVersionText = "1.2";
 constexpr const char* kPresetFolder = "~/Desktop/";
 
+// The default clock counts milliseconds from the moment the library loaded.
+const std::chrono::steady_clock::time_point kLoadTime = std::chrono::steady_clock::now();
+
 std::int32_t steadyMilliseconds() {
-    static const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    return static_cast<std::int32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    const auto elapsed = std::chrono::steady_clock::now() - kLoadTime;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    // Wraps after 24 days, which the signed difference of the schedule allows.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
 }
-// Starts the steady clock at load time, so that it counts from there.
-const std::int32_t kClockStartedAtLoad = steadyMilliseconds();
 
 EffectEditor::Clock gClock = steadyMilliseconds;
 
@@ -48,30 +51,11 @@ CRect rectOf(const LayoutRect& r) {
     return CRect(r.left, r.top, r.right, r.bottom);
 }
 
-// Short names of the five notes the tuner names with a sharp and a flat.
-const char* shortSharpName(int noteIndex) {
-    switch (noteIndex % 12) {
-        case 2:
-            return "C#";
-        case 4:
-            return "D#";
-        case 7:
-            return "F#";
-        case 9:
-            return "G#";
-        case 11:
-            return "A#";
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 std::int32_t EffectEditor::lastRefreshTicks = 0;
 
 void EffectEditor::setClock(Clock clock) {
-    static_cast<void>(kClockStartedAtLoad);
     gClock = clock != nullptr ? clock : steadyMilliseconds;
 }
 
@@ -82,7 +66,7 @@ EffectEditor::EffectEditor(Effect* effect) : AEffGUIEditor(effect), owner(effect
     rect.bottom = static_cast<std::int16_t>(background->getHeight());
     rect.right = static_cast<std::int16_t>(background->getWidth());
     background->forget();
-    setKnobMode(2);
+    setKnobMode(VSTGUI::kLinearMode);
 }
 
 EffectEditor::~EffectEditor() {
@@ -174,7 +158,7 @@ void EffectEditor::buildMainView(CFrame* newFrame, CBitmap* background) {
                 auto* label = new CTextLabel(size, "--", nullptr, 0);
                 label->setFontColor(VSTGUI::CColor{255, 0, 0, 255});
                 label->setTransparency(true);
-                label->setText(owner->tunerOn ? "--" : "OFF");
+                label->setText(owner->tunerOn.load(std::memory_order_relaxed) ? "--" : "OFF");
                 control = label;
                 break;
             }
@@ -204,11 +188,16 @@ void EffectEditor::close() {
     if (frame == nullptr) {
         return;
     }
-    frame->removeAll(false);
+    // Cleared first: the parameter hook, which may run on another thread,
+    // looks at the frame before it touches a control.
+    CFrame* closing = frame;
+    frame = nullptr;
+    // The frame must no longer hold the containers when they are released,
+    // and it goes last.
+    closing->removeAll(false);
     morePanel->forget();
     mainView->forget();
-    delete frame;
-    frame = nullptr;
+    delete closing;
     // The views are gone with their containers; nothing may reach them now.
     morePanel = nullptr;
     mainView = nullptr;
@@ -217,45 +206,55 @@ void EffectEditor::close() {
     AEffGUIEditor::close();
 }
 
-void EffectEditor::showMainView() {
+void EffectEditor::showViews(bool withPanel) {
     if (frame == nullptr) {
         return;
     }
+    // The frame borrows the editor's references; emptying it releases none.
     frame->removeAll(false);
     frame->addView(mainView);
+    if (withPanel) {
+        frame->addView(morePanel);
+    }
     frame->setDirty(true);
 }
 
+void EffectEditor::showMainView() {
+    showViews(false);
+}
+
 void EffectEditor::showMorePanel() {
-    if (frame == nullptr) {
-        return;
+    showViews(true);
+    if (frame != nullptr) {
+        morePanelOpen = true;
     }
-    frame->removeAll(false);
-    frame->addView(mainView);
-    frame->addView(morePanel);
-    frame->setDirty(true);
-    morePanelOpen = true;
 }
 
 CTextLabel* EffectEditor::tunerLabel() const {
     return static_cast<CTextLabel*>(controls[kRowTunerLabel]);
 }
 
+void EffectEditor::toggleTuner() {
+    // Only this button writes the flag; the audio thread reads it.
+    const bool on = !owner->tunerOn.load(std::memory_order_relaxed);
+    owner->tunerOn.store(on, std::memory_order_relaxed);
+    if (!on) {
+        if (tunerLabel() != nullptr) {
+            tunerLabel()->setText("OFF");
+        }
+        for (int row : {kRowFlatLed, kRowSharpLed}) {
+            if (controls[row] != nullptr) {
+                controls[row]->setValue(0.0f);
+            }
+        }
+    }
+}
+
 void EffectEditor::valueChanged(VSTGUI::CDrawContext*, CControl* control) {
     const VSTGUI::int32 tag = control->getTag();
     switch (tag) {
         case kTagTuner:
-            owner->tunerOn = !owner->tunerOn;
-            if (!owner->tunerOn) {
-                if (tunerLabel() != nullptr) {
-                    tunerLabel()->setText("OFF");
-                }
-                for (int row : {kRowFlatLed, kRowSharpLed}) {
-                    if (controls[row] != nullptr) {
-                        controls[row]->setValue(0.0f);
-                    }
-                }
-            }
+            toggleTuner();
             break;
         case kTagMore:
             showMorePanel();
@@ -331,43 +330,37 @@ void EffectEditor::refreshDisplays() {
     CControl* flat = controls[kRowFlatLed];
     CControl* sharp = controls[kRowSharpLed];
     CTextLabel* label = tunerLabel();
-    if (owner->tunerOn) {
+    if (owner->tunerOn.load(std::memory_order_relaxed)) {
         std::int32_t index = 0;
         double deviation = 0.0;
         char name[256] = {};
         owner->tuner.getDisplay(&index, &deviation, name);
-        float flatValue = 0.0f;
-        float sharpValue = 0.0f;
-        if (std::strcmp(name, "--") != 0) {
-            const char* shortName = index >= 0 ? shortSharpName(index) : nullptr;
-            if (shortName != nullptr) {
-                std::snprintf(name, sizeof name, "%s", shortName);
-            }
-            flatValue = deviation <= 0.55 ? 1.0f : 0.0f;
-            sharpValue = deviation >= 0.45 ? 1.0f : 0.0f;
+        char text[256];
+        tunerLabelText(index, name, text, sizeof text);
+        const TunerLeds leds =
+            std::strcmp(name, "--") == 0 ? TunerLeds{0.0f, 0.0f} : tunerLedsFor(deviation);
+        if (flat != nullptr) {
+            flat->setValue(leds.flat);
         }
-        for (auto [led, v] : {std::pair<CControl*, float>{flat, flatValue}, {sharp, sharpValue}}) {
-            if (led != nullptr) {
-                led->setValue(v);
+        if (sharp != nullptr) {
+            sharp->setValue(leds.sharp);
+        }
+        for (CControl* c : {static_cast<CControl*>(label), flat, sharp}) {
+            if (c != nullptr) {
+                c->setDirty(true);
             }
         }
         if (label != nullptr) {
-            label->setText(name);
-            label->setDirty(true);
-        }
-        if (flat != nullptr) {
-            flat->setDirty(true);
-        }
-        if (sharp != nullptr) {
-            sharp->setDirty(true);
+            label->setText(text);
         }
     }
-    for (int type = 1; type <= 6; ++type) {
-        for (int row = 0; row < kMainControlCount; ++row) {
-            if (kMainLayout[row].tag == kTagFirstMeter + type - 1 && controls[row] != nullptr) {
-                controls[row]->setValue(static_cast<float>(owner->getMeterValue(type)));
-                controls[row]->setDirty(true);
-            }
+    // The meters stand in the table in the order of their types, 1 to 6.
+    for (int row = 0; row < kMainControlCount; ++row) {
+        const int tag = kMainLayout[row].tag;
+        if (kMainLayout[row].kind == ControlKind::Meter && controls[row] != nullptr) {
+            controls[row]->setValue(
+                static_cast<float>(owner->getMeterValue(tag - kTagFirstMeter + 1)));
+            controls[row]->setDirty(true);
         }
     }
 }

@@ -11,7 +11,6 @@
 namespace flm {
 
 class Effect;
-class CMyKickButton;
 
 class EffectEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:
@@ -65,12 +64,15 @@ class EffectEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     VSTGUI::CViewContainer* morePanel = nullptr;
     VSTGUI::CControl* panelControls[kMorePanelChildCount] = {};
 
+    void showViews(bool withPanel);
     void buildMorePanel(VSTGUI::CFrame* newFrame);
     void buildMainView(VSTGUI::CFrame* newFrame, VSTGUI::CBitmap* background);
     void refreshDisplays();
     void importPreset();
     void exportPreset();
     void leaveMorePanel();
+    // Switches the tuner; switched off, the display shows "OFF" and dark LEDs.
+    void toggleTuner();
     VSTGUI::CTextLabel* tunerLabel() const;
 
     // Time of the last refresh of any editor of the process.

@@ -156,7 +156,7 @@ void Effect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
         growWorkBuffers(sampleFrames);
     }
     // Other threads may flip the flags; a block sees one state throughout.
-    const bool feedTuner = tunerOn;
+    const bool feedTuner = tunerOn.load(std::memory_order_relaxed);
     const bool runEngine = processingEnabled;
     for (int offset = 0; offset < sampleFrames; offset += workCapacity) {
         processChunk(inputs, outputs, offset, std::min(workCapacity, sampleFrames - offset),

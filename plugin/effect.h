@@ -2,6 +2,7 @@
 // and display texts, the audio entry, and the meter readings for the window.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "engine/amp_engine.h"
@@ -89,7 +90,7 @@ class Effect : public AudioEffectX {
     Tuner tuner;
     // Only the window's tuner button changes it; the input reaches the tuner
     // only while it is set.
-    bool tunerOn = false;
+    std::atomic<bool> tunerOn{false};
 
   private:
     // Grows the work buffers to n samples; false (buffers kept) when storage

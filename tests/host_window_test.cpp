@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,8 @@ class Background {
                bool leakChecks = true) {
         pid_ = fork();
         if (pid_ == 0) {
+            // Gone with the test, should the test die first.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (!leakChecks) {
                 // Another vendor's plug-in and its graphics drivers are not
                 // ours to keep free of leaks; the sanitizer build looks only
@@ -216,6 +219,7 @@ class XServer {
         }
         pid_ = fork();
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);

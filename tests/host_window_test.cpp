@@ -584,11 +584,14 @@ std::pair<int, int> waitForSize(unsigned long window, int width, int height) {
 
 TEST_F(HostWindowTest, EditorIsOpenedInTheHostsWindowIdledAndClosedBeforeThePlugin) {
     needDisplay();
+    const std::string in = dir + "/tone.wav";
+    ASSERT_TRUE(writeMonoFloatWav(in, std::vector<float>(800, 0.5f), 8000));
     // The probe tells its window's size only once the window is open.
     const std::string log = dir + "/probe.log";
     setenv("FLM_PROBE_LOG", log.c_str(), 1);
     setenv("FLM_PROBE_EDITOR", "late", 1);
-    auto host = startWindow({"--plugin", std::string(FLM_BINARY_DIR) + "/tests/probe_plugin.so"});
+    auto host = startWindow(
+        {"--plugin", std::string(FLM_BINARY_DIR) + "/tests/probe_plugin.so", "--play", in});
     unsetenv("FLM_PROBE_LOG");
     unsetenv("FLM_PROBE_EDITOR");
     const unsigned long window = waitForWindow("Probe", *host, false);
@@ -598,7 +601,7 @@ TEST_F(HostWindowTest, EditorIsOpenedInTheHostsWindowIdledAndClosedBeforeThePlug
     sendDeleteRequest(window);
     ASSERT_EQ(host->wait(std::chrono::seconds(10)), 0) << readAll(dir + "/window.err");
 
-    // Opcode, and for the open the parent window it was given.
+    // The driving calls in order, a run of idles counted once.
     std::vector<std::string> order;
     int idles = 0;
     std::istringstream lines(readAll(log));
@@ -615,12 +618,19 @@ TEST_F(HostWindowTest, EditorIsOpenedInTheHostsWindowIdledAndClosedBeforeThePlug
         if (opcode == "14") {
             EXPECT_EQ(ptr, windowId(window)) << "the editor opens in the host's window";
         }
-        if (opcode == "14" || opcode == "15" || opcode == "19" || opcode == "1" ||
-            (opcode == "12" && value == "0") || opcode == "0") {
+        if (opcode == "10") {
+            order.push_back("10 " + opt);
+        } else if (opcode == "11" || opcode == "12") {
+            order.push_back(opcode + " " + value);
+        } else if (opcode == "0" || opcode == "1" || opcode == "14" || opcode == "15" ||
+                   opcode == "19") {
             order.push_back(opcode);
         }
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"0", "14", "19", "15", "12", "1"}));
+    // Opened, told the file's rate and the longest block, resumed, the window
+    // opened and idled, closed before the plug-in is suspended and closed.
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "10 8000", "11 4096", "12 1", "14", "19", "15",
+                                               "12 0", "1"}));
     // About 30 a second for 0.4 s and more; a loose bound, not a timing.
     EXPECT_GE(idles, 3);
 }

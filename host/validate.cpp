@@ -135,7 +135,7 @@ using Clock = std::chrono::steady_clock;
 // Opcodes beyond the ones the interface layer names.
 constexpr VstInt32 kSetBlockSize = 11;
 constexpr VstInt32 kVendorSpecific = 50;
-constexpr VstInt32 kSilencedBlocksQuery = fourCharId("FLMs");
+constexpr VstInt32 kSilencedBlocksQuery = fourCharId("FLMn");
 
 constexpr double kRates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
 // 0 stands for a length that changes every block.

@@ -28,7 +28,7 @@ constexpr int kProductWidth = 64;
 // how many blocks this instance has replaced by silence because their output
 // was not finite (each such block also cleared the engine's signal state).
 constexpr VstInt32 kVendorSpecificOpcode = 50;
-constexpr VstInt32 kSilencedBlocksQuery = fourCharId("FLMs");
+constexpr VstInt32 kSilencedBlocksQuery = fourCharId("FLMn");
 // The host's largest block length (value). Taken only before the first block
 // or while suspended, when no block can be running.
 constexpr VstInt32 kSetBlockSizeOpcode = 11;

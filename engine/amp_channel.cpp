@@ -1,6 +1,8 @@
 #include "engine/amp_channel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/denormal.h"
 #include "engine/value_maps.h"
@@ -11,6 +13,7 @@ namespace {
 
 constexpr int kWarmUpRounds = 20000;
 constexpr double kWarmUpLevel = 1e-10;
+constexpr int kMaxOversampling = 4;
 
 // Held power: rises at once, falls by decay per sample.
 void meterBlock(double& level, double decay, const double* block, int count) {
@@ -74,8 +77,7 @@ AmpChannel::AmpChannel() {
 
     factor_ = 4;
     interpolationGain_ = 4.0;
-    oversampled_.reset(new double[4]);
-    oversampledLength_ = 4;
+    oversampled_.reserve(kMaxOversampling);
     interpolationIndex_ = 0;
     decimationIndex_ = 0;
     for (int j = 0; j < kOversamplingFirLength; ++j) {
@@ -152,6 +154,31 @@ void AmpChannel::setSampleRate(double fs) {
     mids_.setSampleRate(fs);
     treble_.setSampleRate(fs);
     powerAmp_.setSampleRate(fs);
+    // A higher factor needs more room for the same block length.
+    oversampled_.reserve(factor_ * blockCapacity_);
+    warmUp();
+}
+
+bool AmpChannel::reserve(int n) {
+    if (n <= blockCapacity_) {
+        return true;
+    }
+    // The preamp runs at the raised rate.
+    bool ok = n <= INT32_MAX / kMaxOversampling && oversampled_.reserve(n * kMaxOversampling) &&
+              preamp_.reserve(n * kMaxOversampling);
+    ok = reserveAll(n, base_, compressor_, bass_, mids_, treble_, powerAmp_) && ok;
+    if (ok) {
+        blockCapacity_ = n;
+    }
+    return ok;
+}
+
+void AmpChannel::clearState() {
+    std::fill(interpolationRing_, interpolationRing_ + kOversamplingFirLength, 0.0);
+    std::fill(decimationRing_, decimationRing_ + kOversamplingFirLength, 0.0);
+    clearAll(base_, compressor_, gainNetwork_, preamp_, bass_, mids_, treble_, powerAmp_);
+    levelMeter_ = 0.0;
+    outputMeter_ = 0.0;
     warmUp();
 }
 
@@ -172,13 +199,21 @@ void AmpChannel::warmUp() {
 
 void AmpChannel::process(double* block, int count) {
     const int factor = factor_;
-    const int length = factor * count;
-    if (length != oversampledLength_) {
-        // A negative count must not reach the allocator as a huge size.
-        oversampled_.reset();
-        oversampled_.reset(new double[length > 0 ? length : 0]);
-        oversampledLength_ = length;
+    // Grown once for the longest block; should that fail, the block runs in
+    // pieces that fit.
+    if (count > INT32_MAX / factor || !oversampled_.reserve(factor * count)) {
+        const int piece = oversampled_.capacity() / factor;
+        for (int offset = 0; offset < count; offset += piece) {
+            processPiece(block + offset, std::min(piece, count - offset));
+        }
+        return;
     }
+    processPiece(block, count);
+}
+
+void AmpChannel::processPiece(double* block, int count) {
+    const int factor = factor_;
+    const int length = factor * count;
     if (!base_.active()) {
         for (int i = 0; i < count; ++i) {
             block[i] = 0.0;
@@ -189,10 +224,12 @@ void AmpChannel::process(double* block, int count) {
     }
 
     compressor_.process(block, count);
-    meterBlock(levelMeter_, meterDecay_, block, count);
+    double level = levelMeter_;
+    meterBlock(level, meterDecay_, block, count);
+    levelMeter_ = level;
     gainNetwork_.process(block, count);
 
-    double* up = oversampled_.get();
+    double* up = oversampled_.data();
     for (int i = 0; i < count; ++i) {
         interpolateSample(interpolationRing_, interpolationIndex_, block[i], factor,
                           interpolationGain_, up + i * factor);
@@ -210,7 +247,9 @@ void AmpChannel::process(double* block, int count) {
     for (int i = 0; i < count; ++i) {
         block[i] *= sign_;
     }
-    meterBlock(outputMeter_, meterDecay_, block, count);
+    level = outputMeter_;
+    meterBlock(level, meterDecay_, block, count);
+    outputMeter_ = level;
     base_.crossfade(block, count);
 }
 

@@ -253,4 +253,16 @@ void Biquad::process(double* block, int count) {
     base_.crossfade(block, count);
 }
 
+bool Biquad::reserve(int n) {
+    return base_.reserve(n);
+}
+
+void Biquad::clearState() {
+    for (int k = 0; k < 2; ++k) {
+        BiquadSet& s = sets_.set(k);
+        s.x1 = s.x2 = s.y1 = s.y2 = 0.0;
+    }
+    base_.clearState();
+}
+
 }  // namespace flm

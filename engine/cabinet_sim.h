@@ -25,6 +25,11 @@ class CabinetSim {
     // One block: filters in in place for selections above 0, then writes the
     // cabinet (or the filtered or plain input) to both outputs.
     void process(double* in, double* outLeft, double* outRight, int count);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the filter and convolution history, keeping the selection.
+    void clearState();
 
     // What the last block ran with, and what the next one will take over.
     int selection() const { return selection_; }

@@ -133,4 +133,14 @@ void Compressor::process(double* block, int count) {
     base_.crossfade(block, count);
 }
 
+bool Compressor::reserve(int n) {
+    return base_.reserve(n);
+}
+
+void Compressor::clearState() {
+    sets_.set(0).env = 0.0;
+    sets_.set(1).env = 0.0;
+    base_.clearState();
+}
+
 }  // namespace flm

@@ -39,6 +39,11 @@ class Compressor {
     void setSampleRate(double fs);
     // Compresses count samples in place; redesigns at block start when dirty.
     void process(double* block, int count);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the envelopes, keeping the settings.
+    void clearState();
 
     bool on() const { return on_ != 0; }
     int law() const { return law_; }

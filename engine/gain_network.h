@@ -47,6 +47,8 @@ class GainNetwork {
     void setSampleRate(double rate);
     // Filters count samples in place; redesigns at block start when dirty.
     void process(double* buffer, int count);
+    // Clears the signal state (the filter history), keeping the settings.
+    void clearState();
 
     int topology() const { return topology_; }
     double pot() const { return pot_; }

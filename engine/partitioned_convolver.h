@@ -37,6 +37,8 @@ class PartitionedConvolver {
     void process(const double* in, double* outLeft, double* outRight, int count);
     // Convolves count samples; out may be the same buffer as in.
     void processMono(const double* in, double* out, int count);
+    // Forgets the input history, keeping the loaded response.
+    void clearHistory();
 
     // The loaded row's sizes and partition counts.
     int smallSize() const { return headSize_; }
@@ -70,6 +72,7 @@ class PartitionedConvolver {
                   RealFft& fft);
         double step(double x, RealFft& fft);
         void rebuildPair(int a, int b);
+        void clearHistory();
         void endBlock(RealFft& fft);
     };
 

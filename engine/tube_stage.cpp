@@ -231,4 +231,16 @@ void TubeStage::process(double* buffer, int count) {
     base_.crossfade(buffer, count);
 }
 
+bool TubeStage::reserve(int n) {
+    return base_.reserve(n);
+}
+
+void TubeStage::clearState() {
+    for (int k = 0; k < 2; ++k) {
+        TubeStageSet& s = sets_.set(k);
+        s.zPrev = s.z = s.yPrev = s.y = 0.0;
+    }
+    base_.clearState();
+}
+
 }  // namespace flm

@@ -90,6 +90,11 @@ class TubeStage {
     void setSampleRate(double rate);
     // Processes count samples in place; redesigns at block start when dirty.
     void process(double* buffer, int count);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the feedback and curve history, keeping the settings.
+    void clearState();
 
     double gain() const { return g_; }
     bool inverted() const { return invert_ != 0; }

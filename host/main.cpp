@@ -7,6 +7,7 @@
 
 #include "host/commands.h"
 #include "host/plugin_host.h"
+#include "host/validate.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const char kUsage[] =
     "                      [--set NAME=VALUE]... [--export FILE] [--plugin FILE]\n"
     "       flmhost snapshot OUT.png [--more] [--program N|NAME] [--preset FILE]\n"
     "                        [--set NAME=VALUE]... [--export FILE] [--plugin FILE]\n"
+    "       flmhost validate [--seed N] [--seconds S]\n"
     "--plugin loads another VST 2.4 plug-in module for Linux in place of this rig.\n";
 
 }  // namespace
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
         }
         if (command == "snapshot") {
             return flmhost::commandSnapshot(args);
+        }
+        if (command == "validate") {
+            return flmhost::commandValidate(args);
         }
         if (command == "--help" || command == "-h" || command == "help") {
             std::fputs(kUsage, stdout);

@@ -113,6 +113,9 @@ PluginHost::PluginHost(const std::string& modulePath)
         e.numPrograms > kMaxPrograms || e.numInputs < 0 || e.numInputs > kMaxChannels ||
         e.numOutputs < 0 || e.numOutputs > kMaxChannels || e.dispatcher == nullptr ||
         e.processReplacing == nullptr || e.setParameter == nullptr || e.getParameter == nullptr) {
+        if (e.dispatcher == nullptr) {
+            effect_ = nullptr;
+        }
         dispatchClose();
         unload();
         throw HostError("the plug-in in '" + path_ + "' reports an unusable interface record");

@@ -76,6 +76,9 @@ class PluginHost {
         resizeHandler_ = std::move(handler);
     }
 
+    // The instance's interface record, for callers that drive it directly.
+    AEffect* record() { return effect_; }
+
     // The module the host loads when given no path.
     static std::string defaultModulePath();
 

@@ -19,6 +19,9 @@ namespace {
 
 // Idle calls a second, as hosts give plug-in windows.
 constexpr int kIdlePerSecond = 30;
+// The window's size for a plug-in that tells it only once the window is open.
+constexpr int kUnknownWidth = 640;
+constexpr int kUnknownHeight = 480;
 // Beyond this a snapshot is not a window's frame but a broken answer.
 constexpr int kMaxSnapshotSide = 1 << 14;
 
@@ -86,11 +89,14 @@ int commandWindow(const std::vector<std::string>& args) {
     // Connected first: without a display there is nothing to load a plug-in for.
     TopLevelWindow window;
     PluginHost plugin(options.settings.plugin);
-    int width = 0;
-    int height = 0;
-    if (!plugin.editorSize(width, height)) {
+    if (!plugin.hasEditor()) {
         throw HostError("the plug-in in '" + plugin.modulePath() + "' has no window");
     }
+    // Some plug-ins know their window's size only once it is open; they get
+    // a window of a usual size first and the right one after.
+    int width = kUnknownWidth;
+    int height = kUnknownHeight;
+    const bool sized = plugin.editorSize(width, height);
     applySettings(plugin, options.settings);
 
     // The sound file is checked before a window appears.
@@ -102,6 +108,12 @@ int commandWindow(const std::vector<std::string>& args) {
     plugin.setResizeHandler([&window](int w, int h) { return window.resize(w, h); });
     if (!plugin.openEditor(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())))) {
         throw HostError("the plug-in could not open its window");
+    }
+    int openWidth = 0;
+    int openHeight = 0;
+    if (plugin.editorSize(openWidth, openHeight) &&
+        (!sized || openWidth != width || openHeight != height)) {
+        window.resize(openWidth, openHeight);
     }
     {
         StopOnSignal signals;

@@ -462,6 +462,37 @@ TEST_F(ProbeHostTest, RenderDrivesOpenRateBlockResumeProcessSuspendClose) {
     }
 }
 
+TEST_F(ProbeHostTest, BrokenRecordsAreRefusedInOneLine) {
+    struct Case {
+        const char* broken;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"null", "could not be created"},          {"magic", "without the magic number"},
+        {"channels", "unusable interface record"}, {"parameters", "unusable interface record"},
+        {"process", "unusable interface record"},
+    };
+    // The host cannot hand a record without the magic number back, so the
+    // probe's instance stays behind; that is the plug-in's, not a host leak.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakChecks =
+        "'ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0' ";
+    for (const Case& c : cases) {
+        const std::string args = (std::string(c.broken) == "magic" ? noLeakChecks : "") +
+                                 "FLM_PROBE_BROKEN=" + c.broken + " '" + kHost +
+                                 "' params --plugin '" + kProbe + "'";
+        expectOneErrorLine(run("/usr/bin/env", args), c.broken, c.message);
+    }
+    // A refused instance is never opened; one whose dispatcher can be trusted
+    // (the last three) is closed again, so the plug-in frees it.
+    int closes = 0;
+    for (const auto& call : calls()) {
+        EXPECT_NE(call[0], "0") << "a refused plug-in was opened";
+        closes += call[0] == "1";
+    }
+    EXPECT_EQ(closes, 3);
+}
+
 TEST_F(ProbeHostTest, ProgramsFallBackToTheCurrentProgramsName) {
     const Result r = host("programs --plugin '" + kProbe + "'");
     ASSERT_EQ(r.status, 0) << r.err;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +18,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/vst/aeffect.h"
@@ -122,6 +125,8 @@ class Background {
                bool leakChecks = true) {
         pid_ = fork();
         if (pid_ == 0) {
+            // Gone with the test, should the test die first.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (!leakChecks) {
                 // Another vendor's plug-in and its graphics drivers are not
                 // ours to keep free of leaks; the sanitizer build looks only
@@ -214,6 +219,7 @@ class XServer {
         }
         pid_ = fork();
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
@@ -280,7 +286,7 @@ class HostWindowTest : public ::testing::Test {
 
     // The top-level window titled title once its child (the editor's own
     // window) is there; 0 when it does not appear within a few seconds.
-    unsigned long waitForWindow(const std::string& title, Background& host) {
+    unsigned long waitForWindow(const std::string& title, Background& host, bool withChild = true) {
         Display* display = XOpenDisplay(nullptr);
         if (display == nullptr) {
             return 0;
@@ -296,7 +302,7 @@ class HostWindowTest : public ::testing::Test {
                 for (unsigned k = 0; k < count && found == 0; ++k) {
                     char* name = nullptr;
                     if (XFetchName(display, children[k], &name) != 0 && name != nullptr) {
-                        if (title == name && childCount(display, children[k]) > 0) {
+                        if (title == name && (!withChild || childCount(display, children[k]) > 0)) {
                             found = children[k];
                         }
                         XFree(name);
@@ -557,6 +563,76 @@ TEST_F(HostWindowTest, PlayingAFileLightsTheMetersAndNeedsNoSoundDevice) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(err.find("runs silently in real time"), std::string::npos) << err;
     }
+}
+
+// The window's size as the X server has it, once it is width x height;
+// whatever it is after a few seconds otherwise.
+std::pair<int, int> waitForSize(unsigned long window, int width, int height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return {0, 0};
+    }
+    XWindowAttributes attributes{};
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (XGetWindowAttributes(display, window, &attributes) != 0 &&
+           (attributes.width != width || attributes.height != height) && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(display);
+    return {attributes.width, attributes.height};
+}
+
+TEST_F(HostWindowTest, EditorIsOpenedInTheHostsWindowIdledAndClosedBeforeThePlugin) {
+    needDisplay();
+    const std::string in = dir + "/tone.wav";
+    ASSERT_TRUE(writeMonoFloatWav(in, std::vector<float>(800, 0.5f), 8000));
+    // The probe tells its window's size only once the window is open.
+    const std::string log = dir + "/probe.log";
+    setenv("FLM_PROBE_LOG", log.c_str(), 1);
+    setenv("FLM_PROBE_EDITOR", "late", 1);
+    auto host = startWindow(
+        {"--plugin", std::string(FLM_BINARY_DIR) + "/tests/probe_plugin.so", "--play", in});
+    unsetenv("FLM_PROBE_LOG");
+    unsetenv("FLM_PROBE_EDITOR");
+    const unsigned long window = waitForWindow("Probe", *host, false);
+    ASSERT_NE(window, 0u) << readAll(dir + "/window.err");
+    EXPECT_EQ(waitForSize(window, 300, 200), std::make_pair(300, 200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    sendDeleteRequest(window);
+    ASSERT_EQ(host->wait(std::chrono::seconds(10)), 0) << readAll(dir + "/window.err");
+
+    // The driving calls in order, a run of idles counted once.
+    std::vector<std::string> order;
+    int idles = 0;
+    std::istringstream lines(readAll(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string opcode, index, value, opt, ptr;
+        fields >> opcode >> index >> value >> opt >> ptr;
+        if (opcode == "19") {
+            ++idles;
+            if (!order.empty() && order.back() == "19") {
+                continue;
+            }
+        }
+        if (opcode == "14") {
+            EXPECT_EQ(ptr, windowId(window)) << "the editor opens in the host's window";
+        }
+        if (opcode == "10") {
+            order.push_back("10 " + opt);
+        } else if (opcode == "11" || opcode == "12") {
+            order.push_back(opcode + " " + value);
+        } else if (opcode == "0" || opcode == "1" || opcode == "14" || opcode == "15" ||
+                   opcode == "19") {
+            order.push_back(opcode);
+        }
+    }
+    // Opened, told the file's rate and the longest block, resumed, the window
+    // opened and idled, closed before the plug-in is suspended and closed.
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "10 8000", "11 4096", "12 1", "14", "19", "15",
+                                               "12 0", "1"}));
+    // About 30 a second for 0.4 s and more; a loose bound, not a timing.
+    EXPECT_GE(idles, 3);
 }
 
 TEST_F(HostWindowTest, AnotherPluginsWindowOpensAndCloses) {

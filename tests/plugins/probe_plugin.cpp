@@ -3,7 +3,11 @@
 // host answered to the queries plug-ins make at load, logs every dispatcher
 // call to the file named by FLM_PROBE_LOG, and processes by inverting its one
 // input and putting the host's current sample rate on its second output.
+// With FLM_PROBE_EDITOR set it also has a window that draws nothing, 300 x 200
+// pixels, whose size it tells only once open when the variable says "late".
+// FLM_PROBE_BROKEN spoils the record it hands over in the way it names.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,16 +25,20 @@ struct Probe {
     std::string names;
     VstIntPtr blockSize = 0;
     std::FILE* log = nullptr;
+    bool editorSizeLate = false;
+    bool editorOpen = false;
+    ERect rect{0, 0, 200, 300};
 };
 
 Probe* probeOf(AEffect* e) {
     return static_cast<Probe*>(e->object);
 }
 
-void note(Probe* p, VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt) {
+void note(Probe* p, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     if (p->log != nullptr) {
-        std::fprintf(p->log, "%d %d %lld %g\n", opcode, index, static_cast<long long>(value),
-                     static_cast<double>(opt));
+        std::fprintf(p->log, "%d %d %lld %g %llu\n", opcode, index, static_cast<long long>(value),
+                     static_cast<double>(opt),
+                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(ptr)));
         std::fflush(p->log);
     }
 }
@@ -42,13 +50,25 @@ void copyOut(void* ptr, const std::string& text, std::size_t room) {
 VstIntPtr dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                      float opt) {
     Probe* p = probeOf(e);
-    note(p, opcode, index, value, opt);
+    note(p, opcode, index, value, ptr, opt);
     switch (opcode) {
         case effClose:
             if (p->log != nullptr) {
                 std::fclose(p->log);
             }
             delete p;
+            return 1;
+        case effEditGetRect:
+            if (p->editorSizeLate && !p->editorOpen) {
+                return 0;
+            }
+            *static_cast<ERect**>(ptr) = &p->rect;
+            return 1;
+        case effEditOpen:
+            p->editorOpen = true;
+            return 1;
+        case effEditClose:
+            p->editorOpen = false;
             return 1;
         case effSetBlockSize:
             p->blockSize = value;
@@ -136,6 +156,25 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(HostCal
     r.numInputs = 1;
     r.numOutputs = 2;
     r.flags = effFlagsCanReplacing;
+    // A record broken on purpose, for the host's checks.
+    if (const char* broken = std::getenv("FLM_PROBE_BROKEN")) {
+        if (std::strcmp(broken, "magic") == 0) {
+            r.magic = 0;
+        } else if (std::strcmp(broken, "channels") == 0) {
+            r.numInputs = 1 << 30;
+        } else if (std::strcmp(broken, "parameters") == 0) {
+            r.numParams = -3;
+        } else if (std::strcmp(broken, "process") == 0) {
+            r.processReplacing = nullptr;
+        } else if (std::strcmp(broken, "null") == 0) {
+            delete p;
+            return nullptr;
+        }
+    }
+    if (const char* editor = std::getenv("FLM_PROBE_EDITOR")) {
+        r.flags |= effFlagsHasEditor;
+        p->editorSizeLate = std::strcmp(editor, "late") == 0;
+    }
     r.object = p;
     r.uniqueID = fourCharId("Prob");
     r.version = 1;

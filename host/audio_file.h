@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "host/temp_file.h"
+
 namespace flmhost {
 
 class InputFile {
@@ -47,10 +49,8 @@ class OutputFile {
     void commit();
 
   private:
-    std::string path_;
-    std::string tempPath_;
+    TempFile temp_;
     SNDFILE* file_ = nullptr;
-    bool committed_ = false;
 };
 
 }  // namespace flmhost

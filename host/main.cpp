@@ -14,14 +14,21 @@ namespace {
 
 const char kUsage[] =
     "usage: flmhost render IN OUT [--program N|NAME] [--preset FILE] [--set NAME=VALUE]...\n"
-    "                             [--block N] [--export FILE]\n"
+    "                             [--block N] [--export FILE] [--plugin FILE]\n"
+    "       flmhost params [--plugin FILE]\n"
+    "       flmhost programs [--plugin FILE]\n"
+    "       flmhost window [--play IN | --input] [--program N|NAME] [--preset FILE]\n"
+    "                      [--set NAME=VALUE]... [--export FILE] [--plugin FILE]\n"
+    "       flmhost snapshot OUT.png [--more] [--program N|NAME] [--preset FILE]\n"
+    "                        [--set NAME=VALUE]... [--export FILE] [--plugin FILE]\n"
     "       flmhost render IN OUT --via library [--type mono|stereo] [--bypass]\n"
     "                             [--state-in FILE] [--state-out FILE] [--set NAME=VALUE]...\n"
-    "                             [--block N]\n"
-    "       flmhost params\n"
-    "       flmhost programs\n"
+    "                             [--block N] [--plugin FILE]\n"
+    "       flmhost window --via library [--type mono|stereo] [--state-in FILE]\n"
+    "                      [--state-out FILE] [--set NAME=VALUE]... [--plugin FILE]\n"
     "       flmhost pagetable\n"
-    "       flmhost validate [--seed N] [--seconds S]\n";
+    "       flmhost validate [--seed N] [--seconds S]\n"
+    "--plugin loads another VST 2.4 plug-in module for Linux in place of this rig.\n";
 
 }  // namespace
 
@@ -45,6 +52,12 @@ int main(int argc, char** argv) {
         if (command == "pagetable") {
             return flmhost::commandPageTable(args);
         }
+        if (command == "window") {
+            return flmhost::commandWindow(args);
+        }
+        if (command == "snapshot") {
+            return flmhost::commandSnapshot(args);
+        }
         if (command == "validate") {
             return flmhost::commandValidate(args);
         }
@@ -52,7 +65,9 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        std::fprintf(stderr, "flmhost: unknown command '%s'\n%s", command.c_str(), kUsage);
+        // One line, as every error: the usage is a --help away.
+        std::fprintf(stderr, "flmhost: unknown command '%s' (flmhost --help lists the commands)\n",
+                     command.c_str());
         return 2;
     } catch (const flmhost::HostError& e) {
         std::fprintf(stderr, "flmhost: %s\n", e.what());

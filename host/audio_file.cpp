@@ -61,7 +61,8 @@ int InputFile::read(float* interleaved, int frames) {
     return static_cast<int>(got);
 }
 
-OutputFile::OutputFile(const std::string& path, int sampleRate, int channels) : temp_(path, "output") {
+OutputFile::OutputFile(const std::string& path, int sampleRate, int channels)
+    : temp_(path, "output") {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/audio_file.h"
-#include "host/library_commands.h"
 #include "host/channel_buffers.h"
+#include "host/library_commands.h"
 #include "host/plugin_host.h"
 #include "host/render_options.h"
 

@@ -1,5 +1,6 @@
 #include "host/library_commands.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -8,6 +9,8 @@
 #include "host/library_host.h"
 #include "host/plugin_host.h"
 #include "host/session_file.h"
+#include "host/window_loop.h"
+#include "host/x11_window.h"
 
 namespace flmhost {
 
@@ -17,6 +20,8 @@ constexpr OSType kMonoType = fourCharCode("uiRT");
 constexpr OSType kStereoType = fourCharCode("rtst");
 constexpr char kPageTableType[] = "DXMLPAGETABLE";
 constexpr char kPageTableName[] = "IDR_DXMLPAGETABLE";
+// Without sound the instance runs at the rate a plug-in starts with.
+constexpr double kWindowSampleRate = 44100.0;
 
 // The parameters are the continuous controls before Master Bypass, control
 // number = index + 1.
@@ -77,7 +82,7 @@ std::unique_ptr<SessionFileWriter> prepareSessionFile(const LibraryHost& library
 }  // namespace
 
 int renderViaLibrary(const RenderOptions& options) {
-    LibraryHost library;
+    LibraryHost library(options.plugin);
     InputFile input(options.input);
     const int channels = input.channels();
     const std::string typeName =
@@ -121,6 +126,36 @@ int renderViaLibrary(const RenderOptions& options) {
     }
     output.commit();
     if (state != nullptr) {
+        state->commit();
+    }
+    return 0;
+}
+
+int windowViaLibrary(const WindowOptions& windowOptions) {
+    const RenderOptions& options = windowOptions.settings;
+    // Connected first: without a display there is nothing to load a plug-in for.
+    TopLevelWindow window;
+    LibraryHost library(options.plugin);
+    const CEffectTypeRTAS& type = library.type(options.type == "mono" ? kMonoType : kStereoType);
+    CEffectProcessRTAS& process = library.instantiate(type, kWindowSampleRate);
+    applyLibrarySettings(library, process, options);
+    // The view's size is the plug-in's fixed answer, never one read from the
+    // editor.
+    const PlugInViewRect view = process.getViewSize();
+    const std::vector<std::string> names = nameVariants(library.group().getPlugInNames());
+    window.create(view.right - view.left, view.bottom - view.top,
+                  names.empty() ? std::string() : names.front());
+    if (!process.openView(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())))) {
+        throw HostError("the plug-in could not open its window");
+    }
+    {
+        StopOnSignal signals;
+        runWindowLoop(window, [&process] { process.idleView(); });
+    }
+    process.closeView();
+    // What the window's controls moved is in the controls now.
+    if (const std::unique_ptr<SessionFileWriter> state =
+            prepareSessionFile(library, process, options)) {
         state->commit();
     }
     return 0;

@@ -182,53 +182,37 @@ bool takeSettingOption(const std::vector<std::string>& args, std::size_t& k,
     return true;
 }
 
-}  // namespace
+// Takes an option of the library path at args[k] into options and returns
+// true; false for any other argument.
+bool takeLibraryOption(const std::vector<std::string>& args, std::size_t& k,
+                       RenderOptions& options) {
+    const std::string& arg = args[k];
+    if (arg == "--via") {
+        const std::string& via = optionArgument(args, k);
+        if (via != "library" && via != "plugin") {
+            throw HostError("option --via takes 'plugin' or 'library', got '" + via + "'");
+        }
+        options.viaLibrary = via == "library";
+    } else if (arg == "--type") {
+        options.type = optionArgument(args, k);
+        if (options.type != "mono" && options.type != "stereo") {
+            throw HostError("option --type takes 'mono' or 'stereo', got '" + options.type + "'");
+        }
+    } else if (arg == "--bypass") {
+        options.bypass = true;
+    } else if (arg == "--state-in") {
+        options.stateIn = optionArgument(args, k);
+    } else if (arg == "--state-out") {
+        options.stateOut = optionArgument(args, k);
+    } else {
+        return false;
+    }
+    return true;
+}
 
-RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
-    RenderOptions options;
-    std::vector<std::string> positional;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& arg = args[k];
-        if (takeSettingOption(args, k, options)) {
-            continue;
-        }
-        if (arg == "--block") {
-            const std::string& text = optionArgument(args, k);
-            const long n = wholeNumber(text, kMaxBlock + 1L);
-            if (n <= 0) {
-                throw HostError("block size '" + text + "' is not a positive integer (1 to " +
-                                std::to_string(kMaxBlock) + ")");
-            }
-            options.block = static_cast<int>(n);
-        } else if (arg == "--via") {
-            const std::string& via = optionArgument(args, k);
-            if (via != "library" && via != "plugin") {
-                throw HostError("option --via takes 'plugin' or 'library', got '" + via + "'");
-            }
-            options.viaLibrary = via == "library";
-        } else if (arg == "--type") {
-            options.type = optionArgument(args, k);
-            if (options.type != "mono" && options.type != "stereo") {
-                throw HostError("option --type takes 'mono' or 'stereo', got '" + options.type +
-                                "'");
-            }
-        } else if (arg == "--bypass") {
-            options.bypass = true;
-        } else if (arg == "--state-in") {
-            options.stateIn = optionArgument(args, k);
-        } else if (arg == "--state-out") {
-            options.stateOut = optionArgument(args, k);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw HostError("unknown option '" + arg + "'");
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 2) {
-        throw HostError("render needs an input and an output file: render IN OUT [options]");
-    }
-    options.input = positional[0];
-    options.output = positional[1];
+// The library path's options go only with it, and it reaches the plug-in
+// through its host controls alone.
+void checkLibraryOptions(const RenderOptions& options) {
     const bool libraryOnly = !options.type.empty() || options.bypass || !options.stateIn.empty() ||
                              !options.stateOut.empty();
     if (libraryOnly && !options.viaLibrary) {
@@ -240,6 +224,38 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             "--program, --preset and --export are not available with --via library, "
             "which reaches the plug-in through its host controls only");
     }
+}
+
+}  // namespace
+
+RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
+    RenderOptions options;
+    std::vector<std::string> positional;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& arg = args[k];
+        if (takeSettingOption(args, k, options) || takeLibraryOption(args, k, options)) {
+            continue;
+        }
+        if (arg == "--block") {
+            const std::string& text = optionArgument(args, k);
+            const long n = wholeNumber(text, kMaxBlock + 1L);
+            if (n <= 0) {
+                throw HostError("block size '" + text + "' is not a positive integer (1 to " +
+                                std::to_string(kMaxBlock) + ")");
+            }
+            options.block = static_cast<int>(n);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw HostError("unknown option '" + arg + "'");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2) {
+        throw HostError("render needs an input and an output file: render IN OUT [options]");
+    }
+    options.input = positional[0];
+    options.output = positional[1];
+    checkLibraryOptions(options);
     return options;
 }
 
@@ -248,7 +264,8 @@ WindowOptions parseWindowOptions(const std::vector<std::string>& args, bool snap
     std::vector<std::string> positional;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
-        if (takeSettingOption(args, k, options.settings)) {
+        if (takeSettingOption(args, k, options.settings) ||
+            (!snapshot && takeLibraryOption(args, k, options.settings))) {
             continue;
         }
         if (snapshot && arg == "--more") {
@@ -276,6 +293,13 @@ WindowOptions parseWindowOptions(const std::vector<std::string>& args, bool snap
         options.snapshot = positional[0];
     } else if (!positional.empty()) {
         throw HostError("window takes no file but options, got '" + positional[0] + "'");
+    }
+    checkLibraryOptions(options.settings);
+    if (options.settings.viaLibrary && options.settings.bypass) {
+        throw HostError("--bypass is for rendering; the window has its own controls");
+    }
+    if (options.settings.viaLibrary && (!options.play.empty() || options.input)) {
+        throw HostError("--play and --input are not available with --via library");
     }
     return options;
 }

@@ -201,6 +201,16 @@ TEST_F(LibraryHostTest, OptionsThatDoNotFitArePlainErrors) {
         EXPECT_EQ(r.err.rfind("flmhost: ", 0), 0u) << r.err;
         EXPECT_FALSE(std::ifstream(out).good());
     }
+    // The window on the library path runs silent and has its own controls.
+    for (const std::string& args :
+         {std::string("--via library --play ") + q(mono), std::string("--via library --input"),
+          std::string("--via library --bypass"), std::string("--via library --program 2"),
+          std::string("--type mono")}) {
+        SCOPED_TRACE(args);
+        const Result r = flmhost("window " + args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.err.rfind("flmhost: ", 0), 0u) << r.err;
+    }
 }
 
 }  // namespace

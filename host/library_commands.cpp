@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/audio_file.h"
+#include "host/channel_buffers.h"
 #include "host/library_host.h"
 #include "host/plugin_host.h"
 #include "host/session_file.h"
@@ -98,31 +99,23 @@ int renderViaLibrary(const RenderOptions& options) {
     const std::unique_ptr<SessionFileWriter> state = prepareSessionFile(library, process, options);
 
     OutputFile output(options.output, input.sampleRate(), channels);
-    const auto block = static_cast<std::size_t>(options.block);
-    const auto width = static_cast<std::size_t>(channels);
-    std::vector<float> interleaved(block * width);
-    std::vector<std::vector<float>> in(width, std::vector<float>(block));
-    std::vector<std::vector<float>> out(width, std::vector<float>(block));
+    ChannelBuffers buffers(channels, channels, options.block);
+    std::vector<float> interleaved(static_cast<std::size_t>(options.block) *
+                                   static_cast<std::size_t>(channels));
     for (;;) {
         const int n = input.read(interleaved.data(), options.block);
         if (n <= 0) {
             break;
         }
-        const auto frames = static_cast<std::size_t>(n);
-        for (std::size_t k = 0; k < frames; ++k) {
-            for (std::size_t c = 0; c < width; ++c) {
-                in[c][k] = interleaved[k * width + c];
-            }
+        buffers.fill(interleaved.data(), channels, n);
+        process.render(buffers.inputs(), buffers.outputs(), n);
+        if (channels == 2) {
+            buffers.takeStereo(interleaved.data(), n);
+            output.write(interleaved.data(), n);
+        } else {
+            // The mono type wrote its one channel.
+            output.write(buffers.outputs()[0], n);
         }
-        float* ins[2] = {in[0].data(), width == 2 ? in[1].data() : nullptr};
-        float* outs[2] = {out[0].data(), width == 2 ? out[1].data() : nullptr};
-        process.render(ins, outs, n);
-        for (std::size_t k = 0; k < frames; ++k) {
-            for (std::size_t c = 0; c < width; ++c) {
-                interleaved[k * width + c] = out[c][k];
-            }
-        }
-        output.write(interleaved.data(), n);
     }
     output.commit();
     if (state != nullptr) {

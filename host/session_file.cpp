@@ -116,59 +116,22 @@ std::vector<std::uint8_t> readSessionFile(const std::string& path) {
 
 SessionFileWriter::SessionFileWriter(const std::string& path,
                                      const std::vector<std::uint8_t>& bytes)
-    : path_(path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        throw HostError("cannot write session file " + quoted(path) + ": it is a directory");
-    }
-    const auto slash = path.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "/." + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        throw HostError("cannot write session file " + quoted(path) + ": " + std::strerror(errno));
-    }
-    tempPath_ = name.data();
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    : temp_(path, "session file") {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(temp_.fd(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            const int why = errno;
-            close(fd);
-            unlink(tempPath_.c_str());
-            throw HostError("cannot write session file " + quoted(path) + ": " +
-                            std::strerror(why));
+            temp_.fail(std::strerror(errno));
         }
         done += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0) {
-        const int why = errno;
-        unlink(tempPath_.c_str());
-        throw HostError("cannot write session file " + quoted(path) + ": " + std::strerror(why));
-    }
-}
-
-SessionFileWriter::~SessionFileWriter() {
-    if (!committed_) {
-        unlink(tempPath_.c_str());
     }
 }
 
 void SessionFileWriter::commit() {
-    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        throw HostError("cannot write session file " + quoted(path_) + ": " + std::strerror(errno));
-    }
-    committed_ = true;
+    temp_.commit();
 }
 
 }  // namespace flmhost

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/temp_file.h"
 #include "platform/pluginlib/effect_group.h"
 
 namespace flmhost {
@@ -39,15 +40,10 @@ std::vector<std::uint8_t> readSessionFile(const std::string& path);
 class SessionFileWriter {
   public:
     SessionFileWriter(const std::string& path, const std::vector<std::uint8_t>& bytes);
-    ~SessionFileWriter();
-    SessionFileWriter(const SessionFileWriter&) = delete;
-    SessionFileWriter& operator=(const SessionFileWriter&) = delete;
     void commit();
 
   private:
-    std::string path_;
-    std::string tempPath_;
-    bool committed_ = false;
+    TempFile temp_;
 };
 
 }  // namespace flmhost

@@ -23,9 +23,9 @@ constexpr const char* kHostProduct = "flmhost";
 // Texts of the plug-in's hostCanDo queries the host answers yes to.
 constexpr const char* kHostCanDo[] = {"sizeWindow"};
 
-// The instance being created on this thread: the entry may call back before
-// the host has the record in hand to find itself by. Instances may be made on
-// several threads at once, each calling back on its own.
+// The instance being created: the entry may call back before the host has the
+// record in hand to find itself by. One per thread, since several threads may
+// load instances at once.
 thread_local PluginHost* gLoading = nullptr;
 
 VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,

@@ -110,7 +110,7 @@ class Effect : public AudioEffectX {
     Tuner tuner;
     // Only the window's tuner button changes it; the input reaches the tuner
     // only while it is set.
-    std::atomic<bool> tunerOn{false};
+    Relaxed<bool> tunerOn{false};
 
   private:
     // Hands the parameters changed since the last block to the engine, in

@@ -1,6 +1,11 @@
 #include "engine/oversampling_fir.h"
 
+#include <algorithm>
 #include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace flm {
 
@@ -25,6 +30,33 @@ constexpr std::array<double, kOversamplingFirLength> mirrored() {
         h[kOversamplingFirLength - 1 - j] = kHalf[j];
     }
     return h;
+}
+
+// Inputs per pass of the block kernels; bounds their stack lines.
+constexpr int kChunk = 64;
+constexpr int kMaxFactor = 4;
+
+// line[63 - m] = the input m samples back, so line[0..63] is oldest first.
+void unrollRing(const double* ring, int index, double* line) {
+    for (int m = 0; m < kOversamplingFirLength; ++m) {
+        line[kOversamplingFirLength - 1 - m] = ring[(index + m) & kOversamplingRingMask];
+    }
+}
+
+void pushRing(double* ring, int& index, const double* in, int n) {
+    for (int i = 0; i < n; ++i) {
+        index = (index - 1) & kOversamplingRingMask;
+        ring[index] = in[i];
+    }
+}
+
+// One output of a phase: sum over m of x[-m] h[first + step m], in that order.
+inline double phaseSum(const double* x, int first, int step) {
+    double acc = 0.0;
+    for (int m = 0, j = first; j < kOversamplingFirLength; ++m, j += step) {
+        acc += x[-m] * kOversamplingFir[j];
+    }
+    return acc;
 }
 
 }  // namespace
@@ -54,6 +86,110 @@ double decimateSample(double* ring, int& index, const double* in, int factor) {
         acc += ring[(index + j) & kOversamplingRingMask] * kOversamplingFir[j];
     }
     return acc;
+}
+
+void interpolateBlock(double* ring, int& index, const double* in, int count, int factor,
+                      double gain, double* out) {
+    if (factor < 1 || factor > kMaxFactor || kOversamplingFirLength % factor != 0) {
+        // Not one of the oversampling choices: the plain path handles it.
+        for (int i = 0; i < count; ++i) {
+            interpolateSample(ring, index, in[i], factor, gain, out + i * factor);
+        }
+        return;
+    }
+    // line[64 + i] is input i of the pass; the ring supplies what came before.
+    double line[kOversamplingFirLength + kChunk];
+    for (int start = 0; start < count; start += kChunk) {
+        const int n = std::min(kChunk, count - start);
+        unrollRing(ring, index, line);
+        std::copy(in + start, in + start + n, line + kOversamplingFirLength);
+        pushRing(ring, index, in + start, n);
+        const double* x = line + kOversamplingFirLength;
+        double* o = out + start * factor;
+        int i = 0;
+#if defined(__SSE2__)
+        // Two lanes are two neighbouring outputs of one phase; each lane keeps
+        // the scalar order of multiplies and adds.
+        const __m128d g = _mm_set1_pd(gain);
+        for (; i + 4 <= n; i += 4) {
+            for (int k = 0; k < factor; ++k) {
+                __m128d acc0 = _mm_setzero_pd();
+                __m128d acc1 = _mm_setzero_pd();
+                for (int m = 0, j = k; j < kOversamplingFirLength; ++m, j += factor) {
+                    const __m128d h = _mm_set1_pd(kOversamplingFir[j]);
+                    acc0 = _mm_add_pd(acc0, _mm_mul_pd(_mm_loadu_pd(x + i - m), h));
+                    acc1 = _mm_add_pd(acc1, _mm_mul_pd(_mm_loadu_pd(x + i + 2 - m), h));
+                }
+                double lanes[4];
+                _mm_storeu_pd(lanes, _mm_mul_pd(g, acc0));
+                _mm_storeu_pd(lanes + 2, _mm_mul_pd(g, acc1));
+                for (int l = 0; l < 4; ++l) {
+                    o[(i + l) * factor + k] = lanes[l];
+                }
+            }
+        }
+#endif
+        for (; i < n; ++i) {
+            for (int k = 0; k < factor; ++k) {
+                o[i * factor + k] = gain * phaseSum(x + i, k, factor);
+            }
+        }
+    }
+}
+
+void decimateBlock(double* ring, int& index, const double* in, int count, int factor, double* out) {
+    if (factor < 1 || factor > kMaxFactor || kOversamplingFirLength % factor != 0) {
+        for (int i = 0; i < count; ++i) {
+            out[i] = decimateSample(ring, index, in + i * factor, factor);
+        }
+        return;
+    }
+    const int history = kOversamplingFirLength / factor;
+    double line[kOversamplingFirLength + kChunk * kMaxFactor];
+    // phases[r][t] = line[factor t + r]: the raised-rate samples split by
+    // phase, so that neighbouring outputs read neighbouring entries.
+    double phases[kMaxFactor][kOversamplingFirLength + kChunk];
+    for (int start = 0; start < count; start += kChunk) {
+        const int n = std::min(kChunk, count - start);
+        const double* chunk = in + start * factor;
+        unrollRing(ring, index, line);
+        std::copy(chunk, chunk + n * factor, line + kOversamplingFirLength);
+        pushRing(ring, index, chunk, n * factor);
+        for (int r = 0; r < factor; ++r) {
+            for (int t = 0; t < history + n; ++t) {
+                phases[r][t] = line[factor * t + r];
+            }
+        }
+        // Output i sums line[64 + factor i + factor - 1 - j] h[j] for j = 0..63;
+        // with j = factor q + s that entry is phases[factor - 1 - s][history + i - q].
+        double* o = out + start;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= n; i += 4) {
+            __m128d acc0 = _mm_setzero_pd();
+            __m128d acc1 = _mm_setzero_pd();
+            for (int q = 0, j = 0; q < history; ++q) {
+                for (int s = 0; s < factor; ++s, ++j) {
+                    const double* p = phases[factor - 1 - s] + history + i - q;
+                    const __m128d h = _mm_set1_pd(kOversamplingFir[j]);
+                    acc0 = _mm_add_pd(acc0, _mm_mul_pd(_mm_loadu_pd(p), h));
+                    acc1 = _mm_add_pd(acc1, _mm_mul_pd(_mm_loadu_pd(p + 2), h));
+                }
+            }
+            _mm_storeu_pd(o + i, acc0);
+            _mm_storeu_pd(o + i + 2, acc1);
+        }
+#endif
+        for (; i < n; ++i) {
+            double acc = 0.0;
+            for (int q = 0, j = 0; q < history; ++q) {
+                for (int s = 0; s < factor; ++s, ++j) {
+                    acc += phases[factor - 1 - s][history + i - q] * kOversamplingFir[j];
+                }
+            }
+            o[i] = acc;
+        }
+    }
 }
 
 }  // namespace flm

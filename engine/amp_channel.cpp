@@ -193,18 +193,13 @@ void AmpChannel::process(double* block, int count) {
     gainNetwork_.process(block, count);
 
     double* up = oversampled_.get();
-    for (int i = 0; i < count; ++i) {
-        interpolateSample(interpolationRing_, interpolationIndex_, block[i], factor,
-                          interpolationGain_, up + i * factor);
-    }
+    interpolateBlock(interpolationRing_, interpolationIndex_, block, count, factor,
+                     interpolationGain_, up);
     preamp_.process(up, length);
-    for (int i = 0; i < count; ++i) {
-        block[i] = decimateSample(decimationRing_, decimationIndex_, up + i * factor, factor);
-    }
+    decimateBlock(decimationRing_, decimationIndex_, up, count, factor, block);
 
-    bass_.process(block, count);
-    mids_.process(block, count);
-    treble_.process(block, count);
+    const BiquadLane tone[] = {{&bass_, block, 0}, {&mids_, block, 1}, {&treble_, block, 2}};
+    processBiquadLanes(tone, 3, count);
     powerAmp_.process(block, count);
 
     for (int i = 0; i < count; ++i) {

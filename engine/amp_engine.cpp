@@ -445,9 +445,9 @@ void AmpEngine::process(double* mono, double* left, double* right, int count) {
     channelB_.process(right, count);
     channelMixer_.process(left, right, mono, count);
     graphicEq_.process(mono, count);
-    brightFilter1_.process(mono, count);
-    brightFilter2_.process(mono, count);
-    deepFilter_.process(mono, count);
+    const BiquadLane tone[] = {
+        {&brightFilter1_, mono, 0}, {&brightFilter2_, mono, 1}, {&deepFilter_, mono, 2}};
+    processBiquadLanes(tone, 3, count);
     cabinet_.process(mono, left, right, count);
     chorus_.process(left, right, count);
     reverb_.process(left, right, count);

@@ -1,5 +1,6 @@
 #include "engine/biquad.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/denormal.h"
@@ -20,7 +21,7 @@ struct Terms {
 };
 
 // H(s) = g.
-BiquadRawCoefficients gainOnly(const Terms& k) {
+BiquadRawCoefficients gainDesign(const Terms& k) {
     return {k.g, 0.0, 0.0, 1.0, 0.0, 0.0};
 }
 
@@ -104,8 +105,8 @@ BiquadRawCoefficients allPass2(const Terms& k) {
 using RawDesign = BiquadRawCoefficients (*)(const Terms&);
 
 const RawDesign kDesigns[kBiquadTypeCount] = {
-    gainOnly,  lowPass1,  highPass1, lowShelf1, highShelf1, allPass1,   lowPass2,
-    highPass2, bandPass2, notch2,    peaking2,  lowShelf2,  highShelf2, allPass2};
+    gainDesign, lowPass1,  highPass1, lowShelf1, highShelf1, allPass1,   lowPass2,
+    highPass2,  bandPass2, notch2,    peaking2,  lowShelf2,  highShelf2, allPass2};
 
 inline double biquadTick(BiquadSet& s, double x) {
     double y = s.c.na1 * s.y1 + s.c.na2 * s.y2 + s.c.b0 * x + s.c.b1 * s.x1 + s.c.b2 * s.x2;
@@ -117,9 +118,34 @@ inline double biquadTick(BiquadSet& s, double x) {
     return y;
 }
 
+// A set whose only term is b0 x: the zero terms add signed zeros, which leave
+// b0 x as it is for finite input and whose sign the guard drops for a zero.
+bool gainOnly(const BiquadCoefficients& c) {
+    return c.b1 == 0.0 && c.b2 == 0.0 && c.na1 == 0.0 && c.na2 == 0.0;
+}
+
+void gainRun(BiquadSet& s, double* block, int n) {
+    const double b0 = s.c.b0;
+    if (n >= 1) {
+        s.x2 = n >= 2 ? block[n - 2] : s.x1;
+        s.x1 = block[n - 1];
+    }
+    for (int i = 0; i < n; ++i) {
+        block[i] = denormalGuard(b0 * block[i]);
+    }
+    if (n >= 1) {
+        s.y2 = n >= 2 ? block[n - 2] : s.y1;
+        s.y1 = block[n - 1];
+    }
+}
+
 // The steady path keeps state and coefficients in locals so the loop is one
 // five-term sum per sample.
 void biquadRun(BiquadSet& s, double* block, int n) {
+    if (gainOnly(s.c)) {
+        gainRun(s, block, n);
+        return;
+    }
     const BiquadCoefficients c = s.c;
     double x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
     for (int i = 0; i < n; ++i) {
@@ -251,6 +277,106 @@ void Biquad::process(double* block, int count) {
     sets_.begin([this](BiquadSet& s) { design(s); });
     sets_.process(block, count, biquadRun, biquadTick);
     base_.crossfade(block, count);
+}
+
+bool Biquad::steady() const {
+    return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
+           !sets_.crossfading();
+}
+
+namespace {
+
+constexpr int kMaxLanes = 16;
+
+// A lane's set copied into one record, so a pass keeps them side by side.
+struct LaneState {
+    BiquadCoefficients c;
+    double x1, x2, y1, y2;
+    double* buffer;
+    int lag;
+    bool gain;
+};
+
+inline void laneTick(LaneState& s, int i) {
+    const double x = s.buffer[i];
+    double y;
+    if (s.gain) {
+        y = denormalGuard(s.c.b0 * x);
+    } else {
+        y = s.c.na1 * s.y1 + s.c.na2 * s.y2 + s.c.b0 * x + s.c.b1 * s.x1 + s.c.b2 * s.x2;
+        y = denormalGuard(y);
+    }
+    s.y2 = s.y1;
+    s.y1 = y;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.buffer[i] = y;
+}
+
+}  // namespace
+
+void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count) {
+    bool together = laneCount <= kMaxLanes && count > 0;
+    for (int k = 0; k < laneCount && together; ++k) {
+        const Biquad& f = *lanes[k].filter;
+        together = (f.steady() || !f.base_.active()) && lanes[k].lag >= 0;
+    }
+    if (!together) {
+        for (int k = 0; k < laneCount; ++k) {
+            lanes[k].filter->process(lanes[k].buffer, count);
+        }
+        return;
+    }
+    LaneState st[kMaxLanes];
+    int n = 0;
+    int maxLag = 0;
+    for (int k = 0; k < laneCount; ++k) {
+        Biquad& f = *lanes[k].filter;
+        if (!f.base_.active()) {
+            continue;  // switched off and faded out: process() leaves the block alone
+        }
+        const BiquadSet& set = f.sets_.current();
+        st[n] = {set.c,  set.x1,          set.x2,       set.y1,
+                 set.y2, lanes[k].buffer, lanes[k].lag, gainOnly(set.c)};
+        maxLag = std::max(maxLag, lanes[k].lag);
+        ++n;
+    }
+    // Clock t runs lane k on sample t - lag; in the middle every lane has a sample.
+    const int end = count + maxLag;
+    const int middleBegin = std::min(maxLag, count);
+    for (int t = 0; t < middleBegin; ++t) {
+        for (int k = 0; k < n; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0) {
+                laneTick(st[k], i);
+            }
+        }
+    }
+    for (int t = maxLag; t < count; ++t) {
+        for (int k = 0; k < n; ++k) {
+            laneTick(st[k], t - st[k].lag);
+        }
+    }
+    for (int t = count; t < end; ++t) {
+        for (int k = 0; k < n; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0 && i < count) {
+                laneTick(st[k], i);
+            }
+        }
+    }
+    for (int k = 0, j = 0; k < laneCount; ++k) {
+        Biquad& f = *lanes[k].filter;
+        if (!f.base_.active()) {
+            continue;
+        }
+        BiquadSet& set = f.sets_.current();
+        set.x1 = st[j].x1;
+        set.x2 = st[j].x2;
+        set.y1 = st[j].y1;
+        set.y2 = st[j].y2;
+        ++j;
+    }
 }
 
 }  // namespace flm

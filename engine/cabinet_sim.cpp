@@ -92,8 +92,8 @@ void CabinetSim::process(double* in, double* outLeft, double* outRight, int coun
     }
     applyRequests();
     if (selection_ > 0) {
-        lowPass1_.process(in, count);
-        lowPass2_.process(in, count);
+        const BiquadLane lanes[] = {{&lowPass1_, in, 0}, {&lowPass2_, in, 1}};
+        processBiquadLanes(lanes, 2, count);
     }
     if (selection_ > 1) {
         convolver_.process(in, outLeft, outRight, count);

@@ -61,10 +61,12 @@ void GraphicEq::process(double* block, int count) {
         return;
     }
     base_.saveDry(block, count);
-    for (Biquad& b : bands_) {
-        b.process(block, count);
+    BiquadLane lanes[kBandCount + 1];
+    for (int k = 0; k < kBandCount; ++k) {
+        lanes[k] = {&bands_[k], block, k};
     }
-    levelFilter_.process(block, count);
+    lanes[kBandCount] = {&levelFilter_, block, kBandCount};
+    processBiquadLanes(lanes, kBandCount + 1, count);
     base_.crossfade(block, count);
 }
 

@@ -88,10 +88,134 @@ double decimateSample(double* ring, int& index, const double* in, int factor) {
     return acc;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Vectors of two neighbouring outputs kept per pass: enough independent sums
+// to hide the adder's latency. Each lane keeps the scalar order of
+// multiplies and adds, so the bits are those of the one-sample kernels.
+constexpr int kSums = 8;
+
+// Outputs i .. i + 2 kSums / F - 1 of every phase k at once.
+template <int F>
+void interpolateStep(const double* x, int i, double gain, double* o) {
+    constexpr int kVectors = kSums / F;
+    __m128d acc[F][kVectors];
+    for (int k = 0; k < F; ++k) {
+        for (int v = 0; v < kVectors; ++v) {
+            acc[k][v] = _mm_setzero_pd();
+        }
+    }
+    for (int m = 0; m < kOversamplingFirLength / F; ++m) {
+        __m128d in[kVectors];
+        for (int v = 0; v < kVectors; ++v) {
+            in[v] = _mm_loadu_pd(x + i + 2 * v - m);
+        }
+        for (int k = 0; k < F; ++k) {
+            const __m128d h = _mm_set1_pd(kOversamplingFir[k + F * m]);
+            for (int v = 0; v < kVectors; ++v) {
+                acc[k][v] = _mm_add_pd(acc[k][v], _mm_mul_pd(in[v], h));
+            }
+        }
+    }
+    const __m128d g = _mm_set1_pd(gain);
+    for (int k = 0; k < F; ++k) {
+        for (int v = 0; v < kVectors; ++v) {
+            double lanes[2];
+            _mm_storeu_pd(lanes, _mm_mul_pd(g, acc[k][v]));
+            o[(i + 2 * v) * F + k] = lanes[0];
+            o[(i + 2 * v + 1) * F + k] = lanes[1];
+        }
+    }
+}
+
+// Outputs i .. i + 2 kSums - 1; phases as in decimateBlock.
+template <int F>
+void decimateStep(const double (*phases)[kOversamplingFirLength + kChunk], int i, double* o) {
+    constexpr int kHistory = kOversamplingFirLength / F;
+    __m128d acc[kSums];
+    for (int v = 0; v < kSums; ++v) {
+        acc[v] = _mm_setzero_pd();
+    }
+    for (int q = 0, j = 0; q < kHistory; ++q) {
+        for (int s = 0; s < F; ++s, ++j) {
+            const double* p = phases[F - 1 - s] + kHistory + i - q;
+            const __m128d h = _mm_set1_pd(kOversamplingFir[j]);
+            for (int v = 0; v < kSums; ++v) {
+                acc[v] = _mm_add_pd(acc[v], _mm_mul_pd(_mm_loadu_pd(p + 2 * v), h));
+            }
+        }
+    }
+    for (int v = 0; v < kSums; ++v) {
+        _mm_storeu_pd(o + i + 2 * v, acc[v]);
+    }
+}
+#endif
+
+// Vector outputs of a chunk of n inputs; returns how many were written.
+int interpolateVectors(const double* x, int n, int factor, double gain, double* o) {
+    int i = 0;
+#if defined(__SSE2__)
+    const int step = 2 * kSums / factor;
+    for (; i + step <= n; i += step) {
+        switch (factor) {
+            case 1:
+                interpolateStep<1>(x, i, gain, o);
+                break;
+            case 2:
+                interpolateStep<2>(x, i, gain, o);
+                break;
+            default:
+                interpolateStep<4>(x, i, gain, o);
+                break;
+        }
+    }
+#else
+    (void)x;
+    (void)n;
+    (void)factor;
+    (void)gain;
+    (void)o;
+#endif
+    return i;
+}
+
+int decimateVectors(const double (*phases)[kOversamplingFirLength + kChunk], int n, int factor,
+                    double* o) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 * kSums <= n; i += 2 * kSums) {
+        switch (factor) {
+            case 1:
+                decimateStep<1>(phases, i, o);
+                break;
+            case 2:
+                decimateStep<2>(phases, i, o);
+                break;
+            default:
+                decimateStep<4>(phases, i, o);
+                break;
+        }
+    }
+#else
+    (void)phases;
+    (void)n;
+    (void)factor;
+    (void)o;
+#endif
+    return i;
+}
+
+// The oversampling choices; any other factor takes the one-sample kernels.
+bool blockFactor(int factor) {
+    return factor == 1 || factor == 2 || factor == kMaxFactor;
+}
+
+}  // namespace
+
 void interpolateBlock(double* ring, int& index, const double* in, int count, int factor,
                       double gain, double* out) {
-    if (factor < 1 || factor > kMaxFactor || kOversamplingFirLength % factor != 0) {
-        // Not one of the oversampling choices: the plain path handles it.
+    if (!blockFactor(factor)) {
         for (int i = 0; i < count; ++i) {
             interpolateSample(ring, index, in[i], factor, gain, out + i * factor);
         }
@@ -106,30 +230,7 @@ void interpolateBlock(double* ring, int& index, const double* in, int count, int
         pushRing(ring, index, in + start, n);
         const double* x = line + kOversamplingFirLength;
         double* o = out + start * factor;
-        int i = 0;
-#if defined(__SSE2__)
-        // Two lanes are two neighbouring outputs of one phase; each lane keeps
-        // the scalar order of multiplies and adds.
-        const __m128d g = _mm_set1_pd(gain);
-        for (; i + 4 <= n; i += 4) {
-            for (int k = 0; k < factor; ++k) {
-                __m128d acc0 = _mm_setzero_pd();
-                __m128d acc1 = _mm_setzero_pd();
-                for (int m = 0, j = k; j < kOversamplingFirLength; ++m, j += factor) {
-                    const __m128d h = _mm_set1_pd(kOversamplingFir[j]);
-                    acc0 = _mm_add_pd(acc0, _mm_mul_pd(_mm_loadu_pd(x + i - m), h));
-                    acc1 = _mm_add_pd(acc1, _mm_mul_pd(_mm_loadu_pd(x + i + 2 - m), h));
-                }
-                double lanes[4];
-                _mm_storeu_pd(lanes, _mm_mul_pd(g, acc0));
-                _mm_storeu_pd(lanes + 2, _mm_mul_pd(g, acc1));
-                for (int l = 0; l < 4; ++l) {
-                    o[(i + l) * factor + k] = lanes[l];
-                }
-            }
-        }
-#endif
-        for (; i < n; ++i) {
+        for (int i = interpolateVectors(x, n, factor, gain, o); i < n; ++i) {
             for (int k = 0; k < factor; ++k) {
                 o[i * factor + k] = gain * phaseSum(x + i, k, factor);
             }
@@ -138,7 +239,7 @@ void interpolateBlock(double* ring, int& index, const double* in, int count, int
 }
 
 void decimateBlock(double* ring, int& index, const double* in, int count, int factor, double* out) {
-    if (factor < 1 || factor > kMaxFactor || kOversamplingFirLength % factor != 0) {
+    if (!blockFactor(factor)) {
         for (int i = 0; i < count; ++i) {
             out[i] = decimateSample(ring, index, in + i * factor, factor);
         }
@@ -163,24 +264,7 @@ void decimateBlock(double* ring, int& index, const double* in, int count, int fa
         // Output i sums line[64 + factor i + factor - 1 - j] h[j] for j = 0..63;
         // with j = factor q + s that entry is phases[factor - 1 - s][history + i - q].
         double* o = out + start;
-        int i = 0;
-#if defined(__SSE2__)
-        for (; i + 4 <= n; i += 4) {
-            __m128d acc0 = _mm_setzero_pd();
-            __m128d acc1 = _mm_setzero_pd();
-            for (int q = 0, j = 0; q < history; ++q) {
-                for (int s = 0; s < factor; ++s, ++j) {
-                    const double* p = phases[factor - 1 - s] + history + i - q;
-                    const __m128d h = _mm_set1_pd(kOversamplingFir[j]);
-                    acc0 = _mm_add_pd(acc0, _mm_mul_pd(_mm_loadu_pd(p), h));
-                    acc1 = _mm_add_pd(acc1, _mm_mul_pd(_mm_loadu_pd(p + 2), h));
-                }
-            }
-            _mm_storeu_pd(o + i, acc0);
-            _mm_storeu_pd(o + i + 2, acc1);
-        }
-#endif
-        for (; i < n; ++i) {
+        for (int i = decimateVectors(phases, n, factor, o); i < n; ++i) {
             double acc = 0.0;
             for (int q = 0, j = 0; q < history; ++q) {
                 for (int s = 0; s < factor; ++s, ++j) {

@@ -223,9 +223,12 @@ void TubeStage::process(double* buffer, int count) {
     sets_.process(
         buffer, count,
         [](TubeStageSet& set, double* block, int n) {
+            // A local copy lets the feedback state stay in registers.
+            TubeStageSet s = set;
             for (int i = 0; i < n; ++i) {
-                block[i] = tubeStageSample(set, block[i]);
+                block[i] = tubeStageSample(s, block[i]);
             }
+            set = s;
         },
         [](TubeStageSet& set, double x) { return tubeStageSample(set, x); });
     base_.crossfade(buffer, count);

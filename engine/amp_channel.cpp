@@ -171,6 +171,48 @@ void AmpChannel::warmUp() {
 }
 
 void AmpChannel::process(double* block, int count) {
+    if (!prepare(block, count)) {
+        return;
+    }
+    front(block, count);
+    preamp_.process(oversampled_.get(), factor_ * count);
+    decimate(block, count);
+    const BiquadLane tone[] = {{&bass_, block, 0}, {&mids_, block, 1}, {&treble_, block, 2}};
+    processBiquadLanes(tone, 3, count);
+    powerAmp_.process(block, count);
+    finish(block, count);
+}
+
+void AmpChannel::processPair(AmpChannel& a, double* blockA, AmpChannel& b, double* blockB,
+                             int count) {
+    const bool onA = a.prepare(blockA, count);
+    const bool onB = b.prepare(blockB, count);
+    if (!onA || !onB || a.factor_ != b.factor_) {
+        // One channel silent (or rates apart): nothing to run beside the other.
+        if (onA) {
+            a.process(blockA, count);
+        }
+        if (onB) {
+            b.process(blockB, count);
+        }
+        return;
+    }
+    a.front(blockA, count);
+    b.front(blockB, count);
+    TubeStage::processPair(a.preamp_, a.oversampled_.get(), b.preamp_, b.oversampled_.get(),
+                           a.factor_ * count);
+    a.decimate(blockA, count);
+    b.decimate(blockB, count);
+    const BiquadLane tone[] = {{&a.bass_, blockA, 0},   {&a.mids_, blockA, 1},
+                               {&a.treble_, blockA, 2}, {&b.bass_, blockB, 0},
+                               {&b.mids_, blockB, 1},   {&b.treble_, blockB, 2}};
+    processBiquadLanes(tone, 6, count);
+    TubeStage::processPair(a.powerAmp_, blockA, b.powerAmp_, blockB, count);
+    a.finish(blockA, count);
+    b.finish(blockB, count);
+}
+
+bool AmpChannel::prepare(double* block, int count) {
     const int factor = factor_;
     const int length = factor * count;
     if (length != oversampledLength_) {
@@ -185,23 +227,25 @@ void AmpChannel::process(double* block, int count) {
         }
         levelMeter_ = 0.0;
         outputMeter_ = 0.0;
-        return;
+        return false;
     }
+    return true;
+}
 
+void AmpChannel::front(double* block, int count) {
     compressor_.process(block, count);
     meterBlock(levelMeter_, meterDecay_, block, count);
     gainNetwork_.process(block, count);
 
-    double* up = oversampled_.get();
-    interpolateBlock(interpolationRing_, interpolationIndex_, block, count, factor,
-                     interpolationGain_, up);
-    preamp_.process(up, length);
-    decimateBlock(decimationRing_, decimationIndex_, up, count, factor, block);
+    interpolateBlock(interpolationRing_, interpolationIndex_, block, count, factor_,
+                     interpolationGain_, oversampled_.get());
+}
 
-    const BiquadLane tone[] = {{&bass_, block, 0}, {&mids_, block, 1}, {&treble_, block, 2}};
-    processBiquadLanes(tone, 3, count);
-    powerAmp_.process(block, count);
+void AmpChannel::decimate(double* block, int count) {
+    decimateBlock(decimationRing_, decimationIndex_, oversampled_.get(), count, factor_, block);
+}
 
+void AmpChannel::finish(double* block, int count) {
     for (int i = 0; i < count; ++i) {
         block[i] *= sign_;
     }

@@ -36,6 +36,10 @@ class AmpChannel {
     void setSampleRate(double fs);
     // Processes a mono block in place.
     void process(double* block, int count);
+    // a.process(blockA, count) then b.process(blockB, count), stage by stage
+    // side by side, so that the two channels' recursions overlap.
+    static void processPair(AmpChannel& a, double* blockA, AmpChannel& b, double* blockB,
+                            int count);
 
     // Level after the compressor: LED reading with thresholds 0 dB and -9 dB.
     double getLevelMeter() const;
@@ -58,6 +62,12 @@ class AmpChannel {
 
   private:
     void warmUp();
+    // The stages of process(): sizing and the silent off state (false when
+    // off), everything up to the raised rate, the decimator, the end.
+    bool prepare(double* block, int count);
+    void front(double* block, int count);
+    void decimate(double* block, int count);
+    void finish(double* block, int count);
 
     double sampleRate_ = 0.0;
     std::unique_ptr<double[]> oversampled_;

@@ -441,8 +441,7 @@ void AmpEngine::process(double* mono, double* left, double* right, int count) {
     engineSwitch_.saveDry(mono, mono, count);
     noiseSource_.process(mono, count);
     bandSplitter_.process(mono, left, right, count);
-    channelA_.process(left, count);
-    channelB_.process(right, count);
+    AmpChannel::processPair(channelA_, left, channelB_, right, count);
     channelMixer_.process(left, right, mono, count);
     graphicEq_.process(mono, count);
     const BiquadLane tone[] = {

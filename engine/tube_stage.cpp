@@ -214,6 +214,28 @@ double tubeStageSample(TubeStageSet& set, double x) {
     return set.invert ? -y : y;
 }
 
+bool TubeStage::steady() const {
+    return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
+           !sets_.crossfading();
+}
+
+void TubeStage::processPair(TubeStage& a, double* bufferA, TubeStage& b, double* bufferB,
+                            int count) {
+    if (!a.steady() || !b.steady()) {
+        a.process(bufferA, count);
+        b.process(bufferB, count);
+        return;
+    }
+    TubeStageSet sa = a.sets_.current();
+    TubeStageSet sb = b.sets_.current();
+    for (int i = 0; i < count; ++i) {
+        bufferA[i] = tubeStageSample(sa, bufferA[i]);
+        bufferB[i] = tubeStageSample(sb, bufferB[i]);
+    }
+    a.sets_.current() = sa;
+    b.sets_.current() = sb;
+}
+
 void TubeStage::process(double* buffer, int count) {
     if (!base_.active()) {
         return;

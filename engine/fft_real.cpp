@@ -10,6 +10,12 @@ namespace {
 
 constexpr int kLengthCount = 12;  // 2, 4, ... 4096
 
+// FFTW picks SIMD codelets by what the processor offers, and their rounding
+// differs from the scalar ones; the cabinet's output must not depend on the
+// machine, so the plans use the scalar codelets everywhere. ESTIMATE keeps the
+// planner's choice free of timing measurements.
+constexpr unsigned kPlanFlags = FFTW_ESTIMATE | FFTW_NO_SIMD;
+
 int lengthIndex(int n) {
     int index = 0;
     for (int m = kRealFftMinLength; m < n; m *= 2) {
@@ -42,8 +48,8 @@ const RealFftPlans& prepareRealFftPlans() {
         double* real = fftw_alloc_real(kRealFftMaxLength);
         fftw_complex* spectrum = fftw_alloc_complex(kRealFftMaxLength / 2 + 1);
         for (int i = 0, n = kRealFftMinLength; i < kLengthCount; ++i, n *= 2) {
-            made->forward[i] = fftw_plan_dft_r2c_1d(n, real, spectrum, FFTW_ESTIMATE);
-            made->inverse[i] = fftw_plan_dft_c2r_1d(n, spectrum, real, FFTW_ESTIMATE);
+            made->forward[i] = fftw_plan_dft_r2c_1d(n, real, spectrum, kPlanFlags);
+            made->inverse[i] = fftw_plan_dft_c2r_1d(n, spectrum, real, kPlanFlags);
         }
         fftw_free(spectrum);
         fftw_free(real);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace flm {
@@ -23,8 +22,10 @@ std::int32_t detectMode() {
     return (words[0] == 0 && words[1] == 0x3FF00000u) ? 0 : 1;
 }
 
-// The message goes out once per process, however many generators trip.
-std::atomic<bool> cycleReported{false};
+// Process-wide counts of the rings that came full circle, by kind. The audio
+// thread only counts; a thread that may block reads and reports them.
+std::atomic<std::uint64_t> returnedToSeed{0};
+std::atomic<std::uint64_t> foundUnseeded{0};
 
 }  // namespace
 
@@ -73,14 +74,14 @@ bool RanrotGenerator::backAtSeededState() const {
     return true;
 }
 
+RanrotGenerator::CycleRecoveries RanrotGenerator::cycleRecoveries() {
+    return {returnedToSeed.load(std::memory_order_relaxed),
+            foundUnseeded.load(std::memory_order_relaxed)};
+}
+
 void RanrotGenerator::recoverFromCycle() {
-    if (!cycleReported.exchange(true)) {
-        const bool inStep = ((p2_ - p1_ + kRingSize) % kRingSize) == 10;
-        std::fputs(inStep ? "Random number generator returned to initial state"
-                          : "Random number generator not initialized",
-                   stderr);
-        std::fputc('\n', stderr);
-    }
+    const bool inStep = ((p2_ - p1_ + kRingSize) % kRingSize) == 10;
+    (inStep ? returnedToSeed : foundUnseeded).fetch_add(1, std::memory_order_relaxed);
     // A new seed leaves the cycle instead of repeating it.
     reset(seed_ + 1u);
 }

@@ -22,6 +22,16 @@ class RanrotGenerator {
     // One step, as a double uniformly distributed in [0, 1).
     double nextUnit();
 
+    // How often, in this process, a generator's ring came back to its seeded
+    // state ("Random number generator returned to initial state") or was found
+    // never seeded ("Random number generator not initialized") and was seeded
+    // afresh. Counted on the audio thread, which must not write messages.
+    struct CycleRecoveries {
+        std::uint64_t returnedToInitialState;
+        std::uint64_t notInitialized;
+    };
+    static CycleRecoveries cycleRecoveries();
+
   private:
     friend struct RanrotGeneratorTestAccess;
 

@@ -95,22 +95,28 @@ TEST(RanrotGenerator, ArithmeticAssemblyMatchesTheLayoutCopy) {
     for (int i = 0; i < 10000; ++i) ASSERT_EQ(layout.nextUnit(), arithmetic.nextUnit()) << i;
 }
 
-TEST(RanrotGenerator, ReturnToSeededStateReseedsAndReportsOnce) {
+TEST(RanrotGenerator, ReturnToSeededStateReseedsAndCountsWithoutWriting) {
     RanrotGenerator g(12345u);
+    const auto before = RanrotGenerator::cycleRecoveries();
     RanrotGeneratorTestAccess::forceOneStepBeforeSeededState(g);
     testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     g.nextBits();
-    const std::string first = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(first, "Random number generator returned to initial state\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    auto after = RanrotGenerator::cycleRecoveries();
+    EXPECT_EQ(after.returnedToInitialState, before.returnedToInitialState + 1);
+    EXPECT_EQ(after.notInitialized, before.notInitialized);
 
     // Carries on as a generator seeded afresh, away from the finished cycle.
     RanrotGenerator fresh(12346u);
     for (int i = 0; i < 50; ++i) ASSERT_EQ(g.nextBits(), fresh.nextBits()) << i;
 
+    // Every further recovery is counted too.
     RanrotGeneratorTestAccess::forceOneStepBeforeSeededState(g);
-    testing::internal::CaptureStderr();
     g.nextBits();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(RanrotGenerator::cycleRecoveries().returnedToInitialState,
+              before.returnedToInitialState + 2);
     RanrotGenerator again(12347u);
     EXPECT_EQ(g.nextBits(), again.nextBits());
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace flm {
 
 const ConvolverPartition kConvolverPartitions[kConvolverPartitionRows] = {
@@ -155,27 +159,77 @@ double PartitionedConvolver::Tier<MaxSize>::step(double x, RealFft& fft) {
     return y;
 }
 
-void PartitionedConvolver::processMono(const double* in, double* out, int count) {
-    const int s = headSize_;
-    for (int i = 0; i < count; ++i) {
-        const double x = in[i];
-        const int h = headPosition_;
-        headRing_[h] = x;
-        headRing_[h + s] = x;
-        // The newest s inputs, oldest first, sit at h + 1 ... h + s.
-        const double* recent = headRing_ + h + 1;
+namespace {
+
+constexpr int kHeadChunk = 64;
+
+// head[i] = sum over k of taps[k] line[i + k], k = 0 .. s - 1 in order, for
+// i < n: the time-domain head of n outputs whose newest s inputs, oldest
+// first, start at line + i.
+void headSums(const double* taps, int s, const double* line, int n, double* head) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen outputs at a time, two per vector lane pair; each lane keeps
+    // the one-output order of multiplies and adds.
+    for (; i + 16 <= n; i += 16) {
+        __m128d acc[8];
+#pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v) {
+            acc[v] = _mm_setzero_pd();
+        }
+        for (int k = 0; k < s; ++k) {
+            const __m128d h = _mm_set1_pd(taps[k]);
+            const double* x = line + i + k;
+#pragma GCC unroll 8
+            for (int v = 0; v < 8; ++v) {
+                acc[v] = _mm_add_pd(acc[v], _mm_mul_pd(h, _mm_loadu_pd(x + 2 * v)));
+            }
+        }
+#pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v) {
+            _mm_storeu_pd(head + i + 2 * v, acc[v]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         double y = 0.0;
         for (int k = 0; k < s; ++k) {
-            y += headTaps_[k] * recent[k];
+            y += taps[k] * line[i + k];
         }
-        headPosition_ = (h + 1) & headMask_;
-        if (small_.count > 0) {
-            y += small_.step(x, fft_);
+        head[i] = y;
+    }
+}
+
+}  // namespace
+
+void PartitionedConvolver::processMono(const double* in, double* out, int count) {
+    const int s = headSize_;
+    // line[0 .. s - 2] holds the s - 1 inputs before the chunk, then the chunk.
+    double line[kMaxSmallSize - 1 + kHeadChunk];
+    double head[kHeadChunk];
+    for (int start = 0; start < count; start += kHeadChunk) {
+        const int n = std::min(kHeadChunk, count - start);
+        // Before input x is stored at h, the ring's h + 1 ... h + s - 1 hold
+        // the s - 1 inputs before it, oldest first.
+        std::copy(headRing_ + headPosition_ + 1, headRing_ + headPosition_ + s, line);
+        std::copy(in + start, in + start + n, line + s - 1);
+        headSums(headTaps_, s, line, n, head);
+        for (int j = 0; j < n; ++j) {
+            const int i = start + j;
+            const double x = in[i];
+            const int h = headPosition_;
+            headRing_[h] = x;
+            headRing_[h + s] = x;
+            double y = head[j];
+            headPosition_ = (h + 1) & headMask_;
+            if (small_.count > 0) {
+                y += small_.step(x, fft_);
+            }
+            if (large_.count > 0) {
+                y += large_.step(x, fft_);
+            }
+            out[i] = y;
         }
-        if (large_.count > 0) {
-            y += large_.step(x, fft_);
-        }
-        out[i] = y;
     }
 }
 

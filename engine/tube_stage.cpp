@@ -184,7 +184,11 @@ void TubeStage::design(TubeStageSet& set) const {
     set.straightOffset = (k.w0 - p_) * l * v;
 }
 
-double tubeStageSample(TubeStageSet& set, double x) {
+namespace {
+
+// The body of tubeStageSample, inlined into the loops so that a local set's
+// feedback state stays in registers from sample to sample.
+inline __attribute__((always_inline)) double tubeStageStep(TubeStageSet& set, double x) {
     const TubeCurve& k = set.curve;
     double y;
     if (!set.feedback) {
@@ -214,6 +218,12 @@ double tubeStageSample(TubeStageSet& set, double x) {
     return set.invert ? -y : y;
 }
 
+}  // namespace
+
+double tubeStageSample(TubeStageSet& set, double x) {
+    return tubeStageStep(set, x);
+}
+
 bool TubeStage::steady() const {
     return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
            !sets_.crossfading();
@@ -229,8 +239,8 @@ void TubeStage::processPair(TubeStage& a, double* bufferA, TubeStage& b, double*
     TubeStageSet sa = a.sets_.current();
     TubeStageSet sb = b.sets_.current();
     for (int i = 0; i < count; ++i) {
-        bufferA[i] = tubeStageSample(sa, bufferA[i]);
-        bufferB[i] = tubeStageSample(sb, bufferB[i]);
+        bufferA[i] = tubeStageStep(sa, bufferA[i]);
+        bufferB[i] = tubeStageStep(sb, bufferB[i]);
     }
     a.sets_.current() = sa;
     b.sets_.current() = sb;
@@ -248,7 +258,7 @@ void TubeStage::process(double* buffer, int count) {
             // A local copy lets the feedback state stay in registers.
             TubeStageSet s = set;
             for (int i = 0; i < n; ++i) {
-                block[i] = tubeStageSample(s, block[i]);
+                block[i] = tubeStageStep(s, block[i]);
             }
             set = s;
         },

@@ -96,6 +96,23 @@ template <int MaxSize>
 void PartitionedConvolver::Tier<MaxSize>::rebuildPair(int a, int b) {
     accumulator[a] = 0.0;
     accumulator[b] = 0.0;
+#if defined(__SSE2__)
+    if (b == a + 1) {
+        // (re, im) in one vector: re += h[a] x[a] + -(h[b] x[b]) is the scalar
+        // re += h[a] x[a] - h[b] x[b] to the bit, and im keeps its own order.
+        const __m128d negateRe = _mm_set_pd(0.0, -0.0);
+        __m128d acc = _mm_setzero_pd();
+        for (int j = 1; j < count; ++j) {
+            const __m128d h = _mm_loadu_pd(spectra[j] + a);
+            const __m128d x = _mm_loadu_pd(ring[j + 1] + a);
+            const __m128d p = _mm_mul_pd(_mm_unpacklo_pd(h, h), x);
+            const __m128d q = _mm_mul_pd(_mm_unpackhi_pd(h, h), _mm_shuffle_pd(x, x, 1));
+            acc = _mm_add_pd(acc, _mm_add_pd(p, _mm_xor_pd(q, negateRe)));
+        }
+        _mm_storeu_pd(accumulator + a, acc);
+        return;
+    }
+#endif
     double re = 0.0;
     double im = 0.0;
     for (int j = 1; j < count; ++j) {

@@ -23,6 +23,27 @@ void meterBlock(double& level, double decay, const double* block, int count) {
     }
 }
 
+// meterBlock on two blocks at once; the two holds are independent.
+void meterPair(double& levelA, double decayA, const double* blockA, double& levelB, double decayB,
+               const double* blockB, int count) {
+    double a = levelA;
+    double b = levelB;
+    for (int i = 0; i < count; ++i) {
+        a = denormalGuard(a * decayA);
+        b = denormalGuard(b * decayB);
+        const double powerA = blockA[i] * blockA[i];
+        const double powerB = blockB[i] * blockB[i];
+        if (powerA >= a) {
+            a = powerA;
+        }
+        if (powerB >= b) {
+            b = powerB;
+        }
+    }
+    levelA = a;
+    levelB = b;
+}
+
 }  // namespace
 
 OversamplingChoice chooseOversampling(double fs) {
@@ -197,8 +218,11 @@ void AmpChannel::processPair(AmpChannel& a, double* blockA, AmpChannel& b, doubl
         }
         return;
     }
-    a.front(blockA, count);
-    b.front(blockB, count);
+    Compressor::processPair(a.compressor_, blockA, b.compressor_, blockB, count);
+    meterPair(a.levelMeter_, a.meterDecay_, blockA, b.levelMeter_, b.meterDecay_, blockB, count);
+    GainNetwork::processPair(a.gainNetwork_, blockA, b.gainNetwork_, blockB, count);
+    a.upsample(blockA, count);
+    b.upsample(blockB, count);
     TubeStage::processPair(a.preamp_, a.oversampled_.get(), b.preamp_, b.oversampled_.get(),
                            a.factor_ * count);
     a.decimate(blockA, count);
@@ -208,8 +232,13 @@ void AmpChannel::processPair(AmpChannel& a, double* blockA, AmpChannel& b, doubl
                                {&b.mids_, blockB, 1},   {&b.treble_, blockB, 2}};
     processBiquadLanes(tone, 6, count);
     TubeStage::processPair(a.powerAmp_, blockA, b.powerAmp_, blockB, count);
-    a.finish(blockA, count);
-    b.finish(blockB, count);
+    for (int i = 0; i < count; ++i) {
+        blockA[i] *= a.sign_;
+        blockB[i] *= b.sign_;
+    }
+    meterPair(a.outputMeter_, a.meterDecay_, blockA, b.outputMeter_, b.meterDecay_, blockB, count);
+    a.base_.crossfade(blockA, count);
+    b.base_.crossfade(blockB, count);
 }
 
 bool AmpChannel::prepare(double* block, int count) {
@@ -236,7 +265,10 @@ void AmpChannel::front(double* block, int count) {
     compressor_.process(block, count);
     meterBlock(levelMeter_, meterDecay_, block, count);
     gainNetwork_.process(block, count);
+    upsample(block, count);
+}
 
+void AmpChannel::upsample(double* block, int count) {
     interpolateBlock(interpolationRing_, interpolationIndex_, block, count, factor_,
                      interpolationGain_, oversampled_.get());
 }

@@ -63,9 +63,11 @@ class AmpChannel {
   private:
     void warmUp();
     // The stages of process(): sizing and the silent off state (false when
-    // off), everything up to the raised rate, the decimator, the end.
+    // off), everything up to the raised rate (ending with the interpolator),
+    // the decimator, the end.
     bool prepare(double* block, int count);
     void front(double* block, int count);
+    void upsample(double* block, int count);
     void decimate(double* block, int count);
     void finish(double* block, int count);
 

@@ -108,6 +108,33 @@ void Compressor::design(CompressorSet& set) const {
     set.env = env;
 }
 
+bool Compressor::steady() const {
+    return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
+           !sets_.crossfading();
+}
+
+void Compressor::processPair(Compressor& a, double* blockA, Compressor& b, double* blockB,
+                             int count) {
+    if (!a.steady() || !b.steady()) {
+        a.process(blockA, count);
+        b.process(blockB, count);
+        return;
+    }
+    CompressorSet sa = a.sets_.current();
+    CompressorSet sb = b.sets_.current();
+    for (int i = 0; i < count; ++i) {
+        compressorEnvelopeStep(sa, blockA[i]);
+        blockA[i] = compressorGain(sa, sa.env) * blockA[i];
+        compressorEnvelopeStep(sb, blockB[i]);
+        blockB[i] = compressorGain(sb, sb.env) * blockB[i];
+    }
+    // The idle sets follow the live envelopes, as in process().
+    a.sets_.current() = sa;
+    a.sets_.previous().env = sa.env;
+    b.sets_.current() = sb;
+    b.sets_.previous().env = sb.env;
+}
+
 void Compressor::process(double* block, int count) {
     if (!base_.active()) {
         return;

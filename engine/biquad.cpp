@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/denormal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace flm {
 
@@ -294,23 +299,176 @@ struct LaneState {
     double x1, x2, y1, y2;
     double* buffer;
     int lag;
-    bool gain;
 };
 
 inline void laneTick(LaneState& s, int i) {
     const double x = s.buffer[i];
-    double y;
-    if (s.gain) {
-        y = denormalGuard(s.c.b0 * x);
-    } else {
-        y = s.c.na1 * s.y1 + s.c.na2 * s.y2 + s.c.b0 * x + s.c.b1 * s.x1 + s.c.b2 * s.x2;
-        y = denormalGuard(y);
-    }
+    double y = s.c.na1 * s.y1 + s.c.na2 * s.y2 + s.c.b0 * x + s.c.b1 * s.x1 + s.c.b2 * s.x2;
+    y = denormalGuard(y);
     s.y2 = s.y1;
     s.y1 = y;
     s.x2 = s.x1;
     s.x1 = x;
     s.buffer[i] = y;
+}
+
+// Clock t runs lane k on sample t - lag; in the middle every lane has a
+// sample. N is known here so that the lanes unroll and their states can
+// live in registers.
+template <int N>
+void runLanes(LaneState* lanes, int count) {
+    LaneState st[N];
+    int maxLag = 0;
+    for (int k = 0; k < N; ++k) {
+        st[k] = lanes[k];
+        maxLag = std::max(maxLag, st[k].lag);
+    }
+    const int end = count + maxLag;
+    for (int t = 0; t < std::min(maxLag, count); ++t) {
+#pragma GCC unroll 16
+        for (int k = 0; k < N; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0) {
+                laneTick(st[k], i);
+            }
+        }
+    }
+    for (int t = maxLag; t < count; ++t) {
+#pragma GCC unroll 16
+        for (int k = 0; k < N; ++k) {
+            laneTick(st[k], t - st[k].lag);
+        }
+    }
+    for (int t = count; t < end; ++t) {
+#pragma GCC unroll 16
+        for (int k = 0; k < N; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0 && i < count) {
+                laneTick(st[k], i);
+            }
+        }
+    }
+    for (int k = 0; k < N; ++k) {
+        lanes[k] = st[k];
+    }
+}
+
+#if defined(__SSE2__)
+// One chain of n stages on one buffer, stage k lagging k samples, with
+// count >= n: the scalar lanes run the first and last n - 1 clocks, and in
+// between the stages run in pairs of vector lanes (stage 2p in lane 0, 2p + 1
+// in lane 1) whose values pass from stage to stage in registers. An odd
+// chain gets a silent last lane with zero coefficients, never written out.
+template <int P>
+void runChain(LaneState* lanes, int n, int count) {
+    double* buffer = lanes[0].buffer;
+    LaneState st[2 * P];
+    for (int k = 0; k < 2 * P; ++k) {
+        st[k] =
+            k < n ? lanes[k] : LaneState{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0, buffer, k};
+    }
+    for (int t = 0; t < n - 1; ++t) {
+        for (int k = 0; k <= t; ++k) {
+            laneTick(st[k], t - k);
+        }
+    }
+    __m128d b0[P], b1[P], b2[P], na1[P], na2[P], x1[P], x2[P], y1[P], y2[P];
+    for (int p = 0; p < P; ++p) {
+        const LaneState& e = st[2 * p];
+        const LaneState& o = st[2 * p + 1];
+        b0[p] = _mm_set_pd(o.c.b0, e.c.b0);
+        b1[p] = _mm_set_pd(o.c.b1, e.c.b1);
+        b2[p] = _mm_set_pd(o.c.b2, e.c.b2);
+        na1[p] = _mm_set_pd(o.c.na1, e.c.na1);
+        na2[p] = _mm_set_pd(o.c.na2, e.c.na2);
+        x1[p] = _mm_set_pd(o.x1, e.x1);
+        x2[p] = _mm_set_pd(o.x2, e.x2);
+        y1[p] = _mm_set_pd(o.y1, e.y1);
+        y2[p] = _mm_set_pd(o.y2, e.y2);
+    }
+    const __m128d guard = _mm_set1_pd(1e-10);
+    const int last = n - 1;
+    for (int t = n - 1; t < count; ++t) {
+        // Inputs: stage 0 reads the buffer, stage k the output of stage k - 1
+        // one clock ago; all are taken before any output of this clock.
+        __m128d x[P];
+        x[0] = _mm_shuffle_pd(_mm_load1_pd(buffer + t), y1[0], 1);
+#pragma GCC unroll 8
+        for (int p = 1; p < P; ++p) {
+            x[p] = _mm_shuffle_pd(y1[p - 1], y1[p], 1);
+        }
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p) {
+            __m128d y = _mm_add_pd(_mm_mul_pd(na1[p], y1[p]), _mm_mul_pd(na2[p], y2[p]));
+            y = _mm_add_pd(y, _mm_mul_pd(b0[p], x[p]));
+            y = _mm_add_pd(y, _mm_mul_pd(b1[p], x1[p]));
+            y = _mm_add_pd(y, _mm_mul_pd(b2[p], x2[p]));
+            y = _mm_sub_pd(_mm_add_pd(y, guard), guard);
+            y2[p] = y1[p];
+            y1[p] = y;
+            x2[p] = x1[p];
+            x1[p] = x[p];
+        }
+        double out[2];
+        _mm_storeu_pd(out, y1[last / 2]);
+        buffer[t - last] = out[last % 2];
+    }
+    for (int p = 0; p < P; ++p) {
+        double v[2];
+        _mm_storeu_pd(v, x1[p]);
+        st[2 * p].x1 = v[0];
+        st[2 * p + 1].x1 = v[1];
+        _mm_storeu_pd(v, x2[p]);
+        st[2 * p].x2 = v[0];
+        st[2 * p + 1].x2 = v[1];
+        _mm_storeu_pd(v, y1[p]);
+        st[2 * p].y1 = v[0];
+        st[2 * p + 1].y1 = v[1];
+        _mm_storeu_pd(v, y2[p]);
+        st[2 * p].y2 = v[0];
+        st[2 * p + 1].y2 = v[1];
+    }
+    // The last clocks read what the earlier stages handed on through the buffer.
+    for (int k = 1; k < n; ++k) {
+        buffer[count - k] = st[k - 1].y1;
+    }
+    for (int t = count; t < count + n - 1; ++t) {
+        for (int k = t - count + 1; k < n; ++k) {
+            laneTick(st[k], t - k);
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        lanes[k] = st[k];
+    }
+}
+
+// A chain the vector lanes can take: one buffer, stage k lagging k, and a
+// block at least as long as the chain.
+bool vectorChain(const LaneState* lanes, int n, int count) {
+    if (n < 4 || count < n) {
+        return false;
+    }
+    for (int k = 0; k < n; ++k) {
+        if (lanes[k].buffer != lanes[0].buffer || lanes[k].lag != k) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <int... P>
+void runChainOf(int n, LaneState* lanes, int count, std::integer_sequence<int, P...>) {
+    using Run = void (*)(LaneState*, int, int);
+    static constexpr Run kRuns[] = {runChain<P + 1>...};
+    kRuns[(n + 1) / 2 - 1](lanes, n, count);
+}
+#endif
+
+template <int... N>
+void runLanesOf(int n, LaneState* lanes, int count, std::integer_sequence<int, N...>) {
+    using Run = void (*)(LaneState*, int);
+    static constexpr Run kRuns[] = {runLanes<N + 1>...};
+    kRuns[n - 1](lanes, count);
 }
 
 }  // namespace
@@ -329,42 +487,27 @@ void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count) {
     }
     LaneState st[kMaxLanes];
     int n = 0;
-    int maxLag = 0;
     for (int k = 0; k < laneCount; ++k) {
         Biquad& f = *lanes[k].filter;
         if (!f.base_.active()) {
             continue;  // switched off and faded out: process() leaves the block alone
         }
         const BiquadSet& set = f.sets_.current();
-        st[n] = {set.c,  set.x1,          set.x2,       set.y1,
-                 set.y2, lanes[k].buffer, lanes[k].lag, gainOnly(set.c)};
-        maxLag = std::max(maxLag, lanes[k].lag);
+        st[n] = {set.c, set.x1, set.x2, set.y1, set.y2, lanes[k].buffer, lanes[k].lag};
         ++n;
     }
-    // Clock t runs lane k on sample t - lag; in the middle every lane has a sample.
-    const int end = count + maxLag;
-    const int middleBegin = std::min(maxLag, count);
-    for (int t = 0; t < middleBegin; ++t) {
-        for (int k = 0; k < n; ++k) {
-            const int i = t - st[k].lag;
-            if (i >= 0) {
-                laneTick(st[k], i);
-            }
-        }
+    if (n == 0) {
+        return;
     }
-    for (int t = maxLag; t < count; ++t) {
-        for (int k = 0; k < n; ++k) {
-            laneTick(st[k], t - st[k].lag);
-        }
+#if defined(__SSE2__)
+    if (vectorChain(st, n, count)) {
+        runChainOf(n, st, count, std::make_integer_sequence<int, kMaxLanes / 2>());
+    } else {
+        runLanesOf(n, st, count, std::make_integer_sequence<int, kMaxLanes>());
     }
-    for (int t = count; t < end; ++t) {
-        for (int k = 0; k < n; ++k) {
-            const int i = t - st[k].lag;
-            if (i >= 0 && i < count) {
-                laneTick(st[k], i);
-            }
-        }
-    }
+#else
+    runLanesOf(n, st, count, std::make_integer_sequence<int, kMaxLanes>());
+#endif
     for (int k = 0, j = 0; k < laneCount; ++k) {
         Biquad& f = *lanes[k].filter;
         if (!f.base_.active()) {

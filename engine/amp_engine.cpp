@@ -444,10 +444,10 @@ void AmpEngine::process(double* mono, double* left, double* right, int count) {
     AmpChannel::processPair(channelA_, left, channelB_, right, count);
     channelMixer_.process(left, right, mono, count);
     graphicEq_.process(mono, count);
+    // Bright, Deep and the cabinet's low-passes form one chain.
     const BiquadLane tone[] = {
         {&brightFilter1_, mono, 0}, {&brightFilter2_, mono, 1}, {&deepFilter_, mono, 2}};
-    processBiquadLanes(tone, 3, count);
-    cabinet_.process(mono, left, right, count);
+    cabinet_.process(mono, left, right, count, tone, 3);
     chorus_.process(left, right, count);
     reverb_.process(left, right, count);
 

@@ -445,7 +445,7 @@ void runChain(LaneState* lanes, int n, int count) {
 // A chain the vector lanes can take: one buffer, stage k lagging k, and a
 // block at least as long as the chain.
 bool vectorChain(const LaneState* lanes, int n, int count) {
-    if (n < 4 || count < n) {
+    if (n < 3 || count < n) {
         return false;
     }
     for (int k = 0; k < n; ++k) {
@@ -498,6 +498,16 @@ void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count) {
     }
     if (n == 0) {
         return;
+    }
+    // Lanes left out shorten a chain: on one buffer the rising lags may close up.
+    bool oneBuffer = true;
+    for (int k = 1; k < n; ++k) {
+        oneBuffer = oneBuffer && st[k].buffer == st[0].buffer;
+    }
+    if (oneBuffer) {
+        for (int k = 0; k < n; ++k) {
+            st[k].lag = k;
+        }
     }
 #if defined(__SSE2__)
     if (vectorChain(st, n, count)) {

@@ -49,7 +49,7 @@ StereoChorus::StereoChorus() {
     level_ = 1.0;
     speed_ = 0.5;
     setAllParameters(true, 1, 1.0, 0.5, 0.5, 0.01, cutoff_);
-    // The lines are still zero from above.
+    // The lines are still zero from above, and the module base is on as built.
     clearRequested_.store(false, std::memory_order_relaxed);
     gliding_ = false;
     std::fill(current_, current_ + kGlidedCount, 0.0);
@@ -62,10 +62,12 @@ void StereoChorus::setParameter(int index, double value) {
         case 0:
             if (moveSwitch(on_, value)) {
                 if (on_) {
-                    // The lines are zeroed by the next block, never under a running one.
+                    // The lines are zeroed by the next block, never under a
+                    // running one; that block also decides when to fade in.
                     clearRequested_.store(true, std::memory_order_release);
+                } else {
+                    base_.setEnabled(0.0);
                 }
-                base_.setEnabled(on_ ? 1.0 : 0.0);
             }
             return;
         case 1: {
@@ -251,15 +253,49 @@ void StereoChorus::runSteady(double* left, double* right, int n) {
     }
 }
 
-void StereoChorus::process(double* left, double* right, int n) {
-    const bool active = base_.active();
-    if (clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+int StereoChorus::farthestTap() const {
+    const double depth = std::max(current_[kDepth], target_[kDepth]);
+    const double centre = std::max(current_[kCentre], target_[kCentre]);
+    // The sweep reaches 2 x depth beyond the centre, and the interpolation
+    // one sample further.
+    const double reach = 2.0 * depth + centre + 2.0;
+    return reach < kLineLength ? static_cast<int>(reach) : kLineLength;
+}
+
+void StereoChorus::takeSwitchOn() {
+    // Lines still heard in a fade towards off are emptied only once that fade
+    // has ended, so the wet signal never stops short.
+    const bool heard = started_ && base_.active();
+    if (!heard && clearRequested_.exchange(false, std::memory_order_acq_rel)) {
         std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
         std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
+        if (started_) {
+            // Emptied lines give the taps nothing for a delay's length; the
+            // fade waits until they deliver, or the wet would enter as a step.
+            waking_ = true;
+            filled_ = 0;
+        } else {
+            // Nothing has been heard yet and the glides rise from silence.
+            base_.setEnabled(on_ ? 1.0 : 0.0);
+        }
     }
-    if (!active) {
+    if (waking_ && (!on_ || filled_ >= farthestTap())) {
+        waking_ = false;
+        if (on_) {
+            base_.setEnabled(1.0);
+        }
+    }
+}
+
+void StereoChorus::process(double* left, double* right, int n) {
+    takeSwitchOn();
+    if (!base_.active() && !waking_) {
         return;
     }
+    started_ = started_ || n > 0;
+    // While it waits to fade in the module runs, filling its lines, and
+    // the crossfade of a module that is off passes the dry signal.
+    filled_ = std::min(filled_ + n, kLineLength);
     base_.saveDry(left, right, n);
     if (!gliding_ && targetsChanged_) {
         targetsChanged_ = false;

@@ -61,6 +61,10 @@ class StereoChorus {
     template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
     void runSteady(double* left, double* right, int n);
     void runFull(double* left, double* right, int n, bool glide);
+    // Samples the lines must hold before the farthest tap reads written ones.
+    int farthestTap() const;
+    // Carries out a switch-on at the start of a block.
+    void takeSwitchOn();
 
     ModuleBase base_;
     Biquad filterLeft_;
@@ -94,6 +98,13 @@ class StereoChorus {
 
     // Zeroing the lines is left to the next block, so it never overlaps one.
     std::atomic<bool> clearRequested_{false};
+    // Switched on with emptied lines: running with the dry signal out until
+    // the taps reach what has been written since, then fading in.
+    bool waking_ = false;
+    // Samples written since the lines were emptied, up to their length.
+    int filled_ = kLineLength;
+    // Whether any samples have been processed since construction.
+    bool started_ = false;
 };
 
 }  // namespace flm

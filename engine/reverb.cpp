@@ -114,6 +114,12 @@ void ReverbNetwork::setDecay(double x) {
     }
 }
 
+void ReverbNetwork::setCombFeedback(double g) {
+    for (ReverbComb& c : combs_) {
+        c.setFeedback(g);
+    }
+}
+
 void ReverbNetwork::setDamping(double x) {
     damping_ = kDampingScale * x;
     for (ReverbComb& c : combs_) {
@@ -181,6 +187,7 @@ ReverbUnit::ReverbUnit() {
     network_.setWet(1.0);
     network_.setWidth(1.0);
     network_.setDecay(0.79);
+    feedback_ = feedbackTarget_ = network_.decay_;
     network_.setDamping(0.93);
     level_ = -1.0;
     on_ = 0;
@@ -199,11 +206,10 @@ void ReverbUnit::setParameter(int index, double value) {
             pending_ = 1;
             base_.setEnabled(0.0);
         } else if (value >= 0.5 && !on_) {
-            // The clear must come before the switch is seen by the next block.
+            // The next block clears the network and then starts the fade.
             clearRequested_.store(true, std::memory_order_release);
             on_ = 1;
             pending_ = 1;
-            base_.setEnabled(1.0);
         }
     } else if (index == 1) {
         if (value != level_) {
@@ -220,7 +226,9 @@ void ReverbUnit::setAllParameters(unsigned char on, double level) {
 }
 
 void ReverbUnit::setDecay(double value) {
-    network_.setDecay(value);
+    // The combs follow at the next glide.
+    network_.decay_ = value;
+    pending_ = 1;
 }
 
 void ReverbUnit::setDamping(double value) {
@@ -242,6 +250,8 @@ void ReverbUnit::applySampleRate(double rate) {
     }
     rate_ = rate;
     network_.setSampleRate(rate);
+    // The lines start again from zero with the decay as last set.
+    feedback_ = feedbackTarget_ = network_.decay_;
     base_.setSampleRate(rate);
     levelCoefficient_ = 1.0 - std::pow(0.001, 1.0 / (0.03 * rate));
     pending_ = 1;
@@ -251,41 +261,89 @@ void ReverbUnit::applyRequests() {
     if (rateRequested_.exchange(false, std::memory_order_acq_rel)) {
         applySampleRate(requestedRate_.load(std::memory_order_relaxed));
     }
-    if (clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+    // A network still heard in a fade towards off is cleared only once that
+    // fade has ended, so its tail never stops short.
+    const bool heard = started_ && base_.active();
+    if (!heard && clearRequested_.exchange(false, std::memory_order_acq_rel)) {
         network_.clear();
+        fresh_ = true;
+        // Before the first block nothing has been heard: the unit starts as
+        // it was built, at full input.
+        inputGain_ = started_ ? 0.0 : 1.0;
+        if (on_) {
+            base_.setEnabled(1.0);
+        }
+    }
+}
+
+void ReverbUnit::startGlide() {
+    pending_ = 0;
+    gliding_ = 1;
+    targetGain_ = std::pow(10.0, level_ * 0.05);
+    // From silence (the unit's first glide, while its cleared network has
+    // nothing to deliver for a comb's length) the glide ends at a fixed
+    // bound; between two gains it ends within a thousandth of their distance.
+    levelBound_ = levelGain_ == 0.0 ? 0.001 : 0.001 * std::fabs(targetGain_ - levelGain_);
+    feedbackTarget_ = network_.decay_;
+    if (fresh_) {
+        // Nothing circulates in a cleared network yet, so there is nothing
+        // to glide from.
+        feedback_ = feedbackTarget_;
+        network_.setCombFeedback(feedback_);
+    }
+    feedbackBound_ = 0.001 * std::fabs(feedbackTarget_ - feedback_);
+}
+
+void ReverbUnit::glideStep() {
+    gliding_ = 0;
+    const double c = denormalGuard(targetGain_ - levelGain_);
+    if (std::fabs(c) <= levelBound_) {
+        levelGain_ = targetGain_;
+    } else {
+        levelGain_ = denormalGuard(levelGain_ + c * levelCoefficient_);
+        gliding_ = 1;
+    }
+    if (feedback_ != feedbackTarget_) {
+        const double e = feedbackTarget_ - feedback_;
+        if (std::fabs(e) <= feedbackBound_) {
+            feedback_ = feedbackTarget_;
+        } else {
+            feedback_ += e * levelCoefficient_;
+            gliding_ = 1;
+        }
+        network_.setCombFeedback(feedback_);
     }
 }
 
 void ReverbUnit::process(double* left, double* right, int count) {
-    const bool active = base_.active();
     applyRequests();
-    if (!active) {
+    if (!base_.active()) {
         return;
     }
     base_.saveDry(left, right, count);
     if (!gliding_ && pending_) {
-        pending_ = 0;
-        gliding_ = 1;
-        targetGain_ = std::pow(10.0, level_ * 0.05);
+        startGlide();
     }
     for (int i = 0; i < count; ++i) {
         if (gliding_) {
-            gliding_ = 0;
-            const double c = denormalGuard(targetGain_ - levelGain_);
-            if (std::fabs(c) <= 0.001) {
-                levelGain_ = targetGain_;
-            } else {
-                levelGain_ = denormalGuard(levelGain_ + c * levelCoefficient_);
-                gliding_ = 1;
-            }
+            glideStep();
         }
         const double inLeft = left[i];
         const double inRight = right[i];
         double wetLeft = inLeft;
         double wetRight = inRight;
+        if (inputGain_ < 1.0) {
+            inputGain_ = std::min(inputGain_ + base_.step(), 1.0);
+            wetLeft *= inputGain_;
+            wetRight *= inputGain_;
+        }
         network_.processSample(wetLeft, wetRight);
         left[i] = inLeft + levelGain_ * wetLeft;
         right[i] = inRight + levelGain_ * wetRight;
+    }
+    if (count > 0) {
+        started_ = true;
+        fresh_ = false;
     }
     base_.crossfade(left, right, count);
 }

@@ -67,6 +67,9 @@ class ReverbNetwork {
     void setWidth(double x);
     // Feedback of every comb.
     void setDecay(double x);
+    // Feedback of every comb without changing the decay as last set: the
+    // steps of a glide towards it.
+    void setCombFeedback(double g);
     // Every comb's damping becomes 0.4 x.
     void setDamping(double x);
     // Rescales every delay to the nearest prime for the rate; reallocates.
@@ -99,7 +102,9 @@ class ReverbNetwork {
 // The engine's reverb: dry + level x network, switched with a 20 ms fade.
 // Clearing on switch-on and reallocating on a rate change are requested by
 // the setters and carried out at the start of the next block, so they never
-// run while a block is being processed.
+// run while a block is being processed. Level and decay glide together by
+// one pole; after a switch-on the network's input fades in over 20 ms, so
+// that every comb and allpass starts its echoes from a ramp, not a step.
 class ReverbUnit {
   public:
     // Switched on at 0 dB, level gain gliding up from 0.
@@ -110,7 +115,7 @@ class ReverbUnit {
     void setParameter(int index, double value);
     // setParameter(0, on), then setParameter(1, level).
     void setAllParameters(unsigned char on, double level);
-    // Comb feedback, passed to the network.
+    // Comb feedback; glides there from the current one.
     void setDecay(double value);
     // Comb damping, passed to the network.
     void setDamping(double value);
@@ -122,7 +127,8 @@ class ReverbUnit {
     bool on() const { return on_ != 0; }
     // Level in dB.
     double level() const { return level_; }
-    // Comb feedback and comb damping (0.4 times the damping set).
+    // Comb feedback as last set (the combs glide to it) and comb damping
+    // (0.4 times the damping set).
     double decay() const { return network_.decay_; }
     double combDamping() const { return network_.damping_; }
     // The rate in force; a new one takes effect at the next block.
@@ -134,6 +140,10 @@ class ReverbUnit {
     // Carries out what the setters asked for between blocks.
     void applyRequests();
     void applySampleRate(double rate);
+    // Takes the pending level and decay as the targets of a new glide.
+    void startGlide();
+    // One sample of the glide.
+    void glideStep();
 
     unsigned char on_ = 0;
     double level_ = -1.0;
@@ -145,6 +155,18 @@ class ReverbUnit {
     double targetGain_ = 1.0;
     unsigned char gliding_ = 0;
     unsigned char pending_ = 0;
+    // A glide ends once within this of its target: a thousandth of the
+    // distance it set out to cover.
+    double levelBound_ = 0.0;
+    // Comb feedback in force, its target and bound while a glide runs.
+    double feedback_ = 0.5;
+    double feedbackTarget_ = 0.5;
+    double feedbackBound_ = 0.0;
+    // Weight of the network's input, rising over 20 ms after a switch-on.
+    double inputGain_ = 1.0;
+    // Whether any block has been processed, and none since the last clear.
+    bool started_ = false;
+    bool fresh_ = true;
 
     std::atomic<bool> clearRequested_{false};
     std::atomic<bool> rateRequested_{false};

@@ -27,6 +27,8 @@ struct StereoChorusTestAccess {
             c.on_ ? 1.0 : 0.0, static_cast<double>(c.mode_), c.speed_, c.depth_, c.level_, c.delay_,
             c.cutoff_};
     }
+    static double baseMix(const StereoChorus& c) { return c.base_.mix(); }
+    static bool baseActive(const StereoChorus& c) { return c.base_.active(); }
     static double lineEnergy(const StereoChorus& c) {
         double e = 0.0;
         for (int i = 0; i < StereoChorus::kLineLength; ++i) {
@@ -231,22 +233,94 @@ TEST(StereoChorus, RateChangeKeepsTheCutOffBelowHalfTheRate) {
     EXPECT_NEAR(Access::target(*c, Access::kCentre), 480.0, 1e-9);
 }
 
+// Switched on again inside the off fade, the chorus lets that fade run out
+// over the old lines (emptying them under it would cut the wet signal off in
+// a step), then starts again from emptied lines: nothing from before returns.
 TEST(StereoChorus, SwitchingOnStartsFromClearedLines) {
     auto c = makeChorus();
-    std::vector<double> l = noise(8192, 30), r = noise(8192, 31);
-    c->process(l.data(), r.data(), 8192);
-    c->setParameter(0, 0.0);
-    runSilence(*c, 100);  // still inside the 20 ms ramp
-    c->setParameter(0, 1.0);
-    EXPECT_GT(Access::lineEnergy(*c), 0.0) << "lines are zeroed by the next block, not the setter";
-    // Every tap reaches at least 441 samples back, into the cleared part;
-    // only the filters' own ringing comes later.
-    std::vector<double> zl(440, 0.0), zr(440, 0.0);
-    c->process(zl.data(), zr.data(), 440);
-    for (int i = 0; i < 440; ++i) {
-        ASSERT_EQ(zl[i], 0.0) << i;
-        ASSERT_EQ(zr[i], 0.0) << i;
+    auto offOnly = makeChorus();
+    for (StereoChorus* x : {c.get(), offOnly.get()}) {
+        std::vector<double> l = noise(8192, 30), r = noise(8192, 31);
+        x->process(l.data(), r.data(), 8192);
+        x->setParameter(0, 0.0);
+        runSilence(*x, 100);  // still inside the 20 ms ramp
     }
+    c->setParameter(0, 1.0);
+    EXPECT_GT(Access::lineEnergy(*c), 0.0) << "lines are zeroed by a block, not the setter";
+    int block = 0;
+    for (; Access::baseActive(*offOnly); ++block) {
+        std::vector<double> al(64, 0.0), ar(64, 0.0), bl(64, 0.0), br(64, 0.0);
+        c->process(al.data(), ar.data(), 64);
+        offOnly->process(bl.data(), br.data(), 64);
+        ASSERT_EQ(al, bl) << "the off fade runs out as it began, block " << block;
+        ASSERT_EQ(ar, br);
+        ASSERT_LT(block, 20);
+    }
+    runSilence(*c, 64);
+    // Emptied once the fade had ended; what is in them now is the ringing.
+    EXPECT_LT(Access::lineEnergy(*c), 1e-12);
+    // Silence in: only the high-pass's own dying ringing reaches the taps.
+    for (int b = 0; b < 60; ++b) {
+        std::vector<double> l(64, 0.0), r(64, 0.0);
+        c->process(l.data(), r.data(), 64);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_LT(std::fabs(l[i]), 1e-6) << b;
+            ASSERT_LT(std::fabs(r[i]), 1e-6) << b;
+        }
+    }
+    EXPECT_EQ(Access::baseMix(*c), 1.0);
+}
+
+TEST(StereoChorus, SwitchingOnWaitsForTheTapsBeforeFadingIn) {
+    for (int block : {64, 512, 100}) {
+        auto c = makeChorus();
+        std::vector<double> l = noise(8192, 50), r = noise(8192, 51);
+        c->process(l.data(), r.data(), 8192);
+        c->setParameter(0, 0.0);
+        runSilence(*c, 2048);
+        ASSERT_FALSE(Access::baseActive(*c));
+        c->setParameter(0, 1.0);
+        const double reach =
+            2.0 * Access::target(*c, Access::kDepth) + Access::target(*c, Access::kCentre);
+        int dry = 0;
+        int done = 0;
+        bool stillDry = true;
+        while (done < 8192) {
+            const std::vector<double> inL = noise(block, done), inR = noise(block, done + 1);
+            std::vector<double> outL = inL, outR = inR;
+            c->process(outL.data(), outR.data(), block);
+            for (int i = 0; i < block && stillDry; ++i) {
+                stillDry = outL[i] == inL[i] && outR[i] == inR[i];
+                dry += stillDry ? 1 : 0;
+            }
+            done += block;
+            if (Access::baseMix(*c) == 1.0) {
+                break;
+            }
+        }
+        EXPECT_GE(dry, reach) << block;
+        EXPECT_LE(dry, reach + 3 + block) << block;
+        EXPECT_LE(done - dry, 882 + 2 * block) << "then the 20 ms fade";
+        EXPECT_EQ(Access::baseMix(*c), 1.0);
+    }
+}
+
+TEST(StereoChorus, SwitchedOffWhileWaitingStaysDry) {
+    auto c = makeChorus();
+    runSilence(*c, 4096);
+    c->setParameter(0, 0.0);
+    runSilence(*c, 2048);
+    c->setParameter(0, 1.0);
+    runSilence(*c, 64);
+    c->setParameter(0, 0.0);
+    for (int b = 0; b < 40; ++b) {
+        const std::vector<double> inL = noise(64, b), inR = noise(64, b + 100);
+        std::vector<double> outL = inL, outR = inR;
+        c->process(outL.data(), outR.data(), 64);
+        ASSERT_EQ(outL, inL);
+        ASSERT_EQ(outR, inR);
+    }
+    EXPECT_FALSE(Access::baseActive(*c));
 }
 
 TEST(StereoChorus, SteadyShortcutEqualsTheFullFormula) {

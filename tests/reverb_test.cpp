@@ -242,11 +242,72 @@ TEST(ReverbUnit, LevelGlidesUpThenSnapsToTarget) {
     EXPECT_EQ(Access::levelGain(u), 1.0);
     EXPECT_GE(moving, 1318);
     EXPECT_LE(moving, 1330);
+}
 
-    // A gap of at most 0.001 closes on the next sample.
-    u.setParameter(1, 0.005);
+// The level's gains lie between 0.00056 (-65 dB) and 0.01 (-40 dB): a glide
+// between two of them runs its 30 ms and ends within a thousandth of the
+// distance, not at a fixed bound that would make most of it one step.
+TEST(ReverbUnit, LevelGlidesBetweenSmallGainsEndWithinATenthOfAPercent) {
+    struct Case {
+        double fromDb, toDb;
+    };
+    for (const Case& c :
+         {Case{-50.75, -64.975}, Case{-65.0, -40.0}, Case{-40.0, -40.2}, Case{0.0, 0.005}}) {
+        ReverbUnit u;
+        u.setParameter(1, c.fromDb);
+        std::vector<double> l(4096, 0.0), r(4096, 0.0);
+        u.process(l.data(), r.data(), 4096);
+        const double from = std::pow(10.0, c.fromDb * 0.05);
+        const double to = std::pow(10.0, c.toDb * 0.05);
+        ASSERT_EQ(Access::levelGain(u), from);
+        u.setParameter(1, c.toDb);
+        double last = from;
+        int moving = 0;
+        double l1 = 0.0, r1 = 0.0;
+        while (Access::levelGain(u) != to && moving < 3000) {
+            last = Access::levelGain(u);
+            u.process(&l1, &r1, 1);
+            ++moving;
+        }
+        EXPECT_GE(moving, 1318) << c.toDb;
+        EXPECT_LE(moving, 1330) << c.toDb;
+        EXPECT_LE(std::fabs(to - last), 0.001 * std::fabs(to - from)) << "the final step";
+    }
+}
+
+TEST(ReverbUnit, DecayGlidesToTheNewFeedback) {
+    ReverbUnit u;
+    std::vector<double> l(4096, 0.1), r(4096, 0.1);
+    u.process(l.data(), r.data(), 4096);
+    u.setDecay(0.42);
+    EXPECT_EQ(u.decay(), 0.42);
+    EXPECT_EQ(Access::combFeedbacks(Access::network(u))[0], 0.79) << "the combs move with blocks";
+    double l1 = 0.1, r1 = 0.1;
+    u.process(&l1, &r1, 1);
+    const double first = Access::combFeedbacks(Access::network(u))[0];
+    EXPECT_NEAR(first, 0.79 - 0.37 * Access::levelCoefficient(u), 1e-15);
+    double previous = first;
+    int moving = 1;
+    while (Access::combFeedbacks(Access::network(u))[0] != 0.42 && moving < 3000) {
+        l1 = r1 = 0.1;
+        u.process(&l1, &r1, 1);
+        const std::vector<double> g = Access::combFeedbacks(Access::network(u));
+        for (double v : g) ASSERT_EQ(v, g[0]);
+        ASSERT_LT(g[0], previous);
+        previous = g[0];
+        ++moving;
+    }
+    EXPECT_GE(moving, 1318);
+    EXPECT_LE(moving, 1330);
+}
+
+TEST(ReverbUnit, DecaySetBeforeTheFirstBlockTakesEffectAtOnce) {
+    // Nothing circulates in a network that has not run since its clear.
+    ReverbUnit u;
+    u.setDecay(0.6);
+    double l = 0.0, r = 0.0;
     u.process(&l, &r, 1);
-    EXPECT_EQ(Access::levelGain(u), std::pow(10.0, 0.005 * 0.05));
+    for (double g : Access::combFeedbacks(Access::network(u))) EXPECT_EQ(g, 0.6);
 }
 
 TEST(ReverbUnit, LevelChangeWhileOffGlidesOnceProcessingResumes) {
@@ -309,6 +370,62 @@ TEST(ReverbUnit, SwitchingOnRestartsFromSilence) {
     u.setParameter(0, NAN);
     u.setParameter(0, 0.7);
     for (double v : wetResponse(u, silence)) ASSERT_EQ(v, 0.0);
+}
+
+// After a switch-on the network hears its input through a 20 ms ramp, so each
+// comb and allpass starts its echoes from a ramp: exactly what a fresh network
+// gives for the ramped input.
+TEST(ReverbUnit, SwitchingOnFadesTheNetworkInputIn) {
+    ReverbUnit u;
+    wetResponse(u, std::vector<double>(4096, 0.3));
+    u.setParameter(0, 0.0);
+    wetResponse(u, std::vector<double>(4096, 0.3));
+    ASSERT_FALSE(Access::baseActive(u));
+    u.setParameter(0, 1.0);
+    const int n = 4000;
+    const std::vector<double> in(n, 0.3);
+    const std::vector<double> wet = wetResponse(u, in);
+
+    ReverbNetwork reference;
+    reference.setDecay(0.79);
+    reference.setDamping(0.93);
+    std::vector<double> rl(n), rr(n, 0.0);
+    double ramp = 0.0;
+    for (int i = 0; i < n; ++i) {
+        ramp = std::min(ramp + 1.0 / 882.0, 1.0);
+        rl[i] = in[i] * ramp;
+    }
+    reference.process(rl.data(), rr.data(), n);
+    for (int i = 0; i < n; ++i) ASSERT_NEAR(wet[i], rl[i], 1e-12) << i;
+    EXPECT_EQ(wet[1115], 0.0);
+    EXPECT_GT(std::fabs(wet[1116]), 0.0);
+    EXPECT_LT(std::fabs(wet[1116]), 0.3 * 0.5 / 441.0) << "the first echo enters faded";
+}
+
+// Switched on again inside the off fade, the unit lets that fade run out with
+// its tail (clearing under it would cut the tail off in a step), then clears
+// and starts again with its input faded in.
+TEST(ReverbUnit, SwitchingOnInsideTheOffFadeLetsTheTailFadeOut) {
+    ReverbUnit u;
+    ReverbUnit offOnly;
+    std::vector<double> burst(4096, 0.0);
+    for (int i = 0; i < 4096; ++i) burst[i] = std::sin(0.05 * i);
+    for (ReverbUnit* x : {&u, &offOnly}) {
+        wetResponse(*x, burst);
+        x->setParameter(0, 0.0);
+        wetResponse(*x, std::vector<double>(100, 0.0));
+    }
+    u.setParameter(0, 1.0);
+    const std::vector<double> silence(64, 0.0);
+    int block = 0;
+    for (; Access::baseActive(offOnly); ++block) {
+        ASSERT_EQ(wetResponse(u, silence), wetResponse(offOnly, silence)) << block;
+        ASSERT_LT(block, 20);
+    }
+    EXPECT_GT(Access::networkEnergy(u), 0.0);
+    for (double v : wetResponse(u, silence)) ASSERT_EQ(v, 0.0);
+    EXPECT_EQ(Access::networkEnergy(u), 0.0) << "cleared once the fade had ended";
+    EXPECT_TRUE(Access::baseActive(u));
 }
 
 TEST(ReverbUnit, TailDecaysAndNeverTurnsDenormal) {

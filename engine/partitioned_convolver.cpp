@@ -126,6 +126,39 @@ void PartitionedConvolver::Tier<MaxSize>::rebuildPair(int a, int b) {
 }
 
 template <int MaxSize>
+void PartitionedConvolver::Tier<MaxSize>::rebuildTwoPairs(int a, int c) {
+#if defined(__SSE2__)
+    accumulator[a] = 0.0;
+    accumulator[a + 1] = 0.0;
+    accumulator[c] = 0.0;
+    accumulator[c + 1] = 0.0;
+    // As in rebuildPair, for two bins whose sums run side by side.
+    const __m128d negateRe = _mm_set_pd(0.0, -0.0);
+    __m128d accA = _mm_setzero_pd();
+    __m128d accC = _mm_setzero_pd();
+    for (int j = 1; j < count; ++j) {
+        const double* h = spectra[j];
+        const double* x = ring[j + 1];
+        const __m128d hA = _mm_loadu_pd(h + a);
+        const __m128d xA = _mm_loadu_pd(x + a);
+        const __m128d hC = _mm_loadu_pd(h + c);
+        const __m128d xC = _mm_loadu_pd(x + c);
+        const __m128d pA = _mm_mul_pd(_mm_unpacklo_pd(hA, hA), xA);
+        const __m128d qA = _mm_mul_pd(_mm_unpackhi_pd(hA, hA), _mm_shuffle_pd(xA, xA, 1));
+        const __m128d pC = _mm_mul_pd(_mm_unpacklo_pd(hC, hC), xC);
+        const __m128d qC = _mm_mul_pd(_mm_unpackhi_pd(hC, hC), _mm_shuffle_pd(xC, xC, 1));
+        accA = _mm_add_pd(accA, _mm_add_pd(pA, _mm_xor_pd(qA, negateRe)));
+        accC = _mm_add_pd(accC, _mm_add_pd(pC, _mm_xor_pd(qC, negateRe)));
+    }
+    _mm_storeu_pd(accumulator + a, accA);
+    _mm_storeu_pd(accumulator + c, accC);
+#else
+    rebuildPair(a, a + 1);
+    rebuildPair(c, c + 1);
+#endif
+}
+
+template <int MaxSize>
 void PartitionedConvolver::Tier<MaxSize>::endBlock(RealFft& fft) {
     double* frame = ring[1];
     fft.forward(frame, length);
@@ -163,10 +196,10 @@ double PartitionedConvolver::Tier<MaxSize>::step(double x, RealFft& fft) {
             }
             accumulator[0] = dc;
             accumulator[1] = nyquist;
+            rebuildPair(upperPosition - 1, upperPosition);
         } else {
-            rebuildPair(p - 1, p);
+            rebuildTwoPairs(p - 1, upperPosition - 1);
         }
-        rebuildPair(upperPosition - 1, upperPosition);
     }
     position = (p + 1) & mask;
     upperPosition = size + position;

@@ -70,6 +70,8 @@ class PartitionedConvolver {
                   RealFft& fft);
         double step(double x, RealFft& fft);
         void rebuildPair(int a, int b);
+        // rebuildPair(a, a + 1) and rebuildPair(c, c + 1) in one pass.
+        void rebuildTwoPairs(int a, int c);
         void endBlock(RealFft& fft);
     };
 

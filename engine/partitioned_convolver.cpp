@@ -67,6 +67,7 @@ void PartitionedConvolver::Tier<MaxSize>::load(const double* response, int n, in
     length = 2 * partSize;
     position = 0;
     upperPosition = partSize;
+    rebuilt = 0;
     for (int i = 0; i <= kMaxPartitions; ++i) {
         ring[i] = frames[i];
     }
@@ -92,70 +93,63 @@ void PartitionedConvolver::Tier<MaxSize>::load(const double* response, int n, in
     }
 }
 
-template <int MaxSize>
-void PartitionedConvolver::Tier<MaxSize>::rebuildPair(int a, int b) {
-    accumulator[a] = 0.0;
-    accumulator[b] = 0.0;
+namespace {
+
+// acc[a] += h[a] x[a] - h[a + 1] x[a + 1] and
+// acc[a + 1] += h[a] x[a + 1] + h[a + 1] x[a] for the pairs from begin to end:
+// the complex product of partition spectrum and input spectrum.
+void accumulatePairs(double* acc, const double* h, const double* x, int begin, int end) {
+    int a = begin;
 #if defined(__SSE2__)
-    if (b == a + 1) {
-        // (re, im) in one vector: re += h[a] x[a] + -(h[b] x[b]) is the scalar
-        // re += h[a] x[a] - h[b] x[b] to the bit, and im keeps its own order.
-        const __m128d negateRe = _mm_set_pd(0.0, -0.0);
-        __m128d acc = _mm_setzero_pd();
-        for (int j = 1; j < count; ++j) {
-            const __m128d h = _mm_loadu_pd(spectra[j] + a);
-            const __m128d x = _mm_loadu_pd(ring[j + 1] + a);
-            const __m128d p = _mm_mul_pd(_mm_unpacklo_pd(h, h), x);
-            const __m128d q = _mm_mul_pd(_mm_unpackhi_pd(h, h), _mm_shuffle_pd(x, x, 1));
-            acc = _mm_add_pd(acc, _mm_add_pd(p, _mm_xor_pd(q, negateRe)));
-        }
-        _mm_storeu_pd(accumulator + a, acc);
-        return;
+    // Lane 0 the real part, lane 1 the imaginary part; adding the negated
+    // product is the scalar subtraction to the bit.
+    const __m128d negateRe = _mm_set_pd(0.0, -0.0);
+    for (; a < end; a += 2) {
+        const __m128d hv = _mm_loadu_pd(h + a);
+        const __m128d xv = _mm_loadu_pd(x + a);
+        const __m128d p = _mm_mul_pd(_mm_unpacklo_pd(hv, hv), xv);
+        const __m128d q = _mm_mul_pd(_mm_unpackhi_pd(hv, hv), _mm_shuffle_pd(xv, xv, 1));
+        _mm_storeu_pd(acc + a,
+                      _mm_add_pd(_mm_loadu_pd(acc + a), _mm_add_pd(p, _mm_xor_pd(q, negateRe))));
     }
 #endif
-    double re = 0.0;
-    double im = 0.0;
-    for (int j = 1; j < count; ++j) {
-        const double* h = spectra[j];
-        const double* x = ring[j + 1];
-        re += h[a] * x[a] - h[b] * x[b];
-        im += h[a] * x[b] + h[b] * x[a];
+    for (; a < end; a += 2) {
+        const int b = a + 1;
+        acc[a] += h[a] * x[a] - h[b] * x[b];
+        acc[b] += h[a] * x[b] + h[b] * x[a];
     }
-    accumulator[a] = re;
-    accumulator[b] = im;
 }
 
+}  // namespace
+
 template <int MaxSize>
-void PartitionedConvolver::Tier<MaxSize>::rebuildTwoPairs(int a, int c) {
-#if defined(__SSE2__)
-    accumulator[a] = 0.0;
-    accumulator[a + 1] = 0.0;
-    accumulator[c] = 0.0;
-    accumulator[c + 1] = 0.0;
-    // As in rebuildPair, for two bins whose sums run side by side.
-    const __m128d negateRe = _mm_set_pd(0.0, -0.0);
-    __m128d accA = _mm_setzero_pd();
-    __m128d accC = _mm_setzero_pd();
-    for (int j = 1; j < count; ++j) {
-        const double* h = spectra[j];
-        const double* x = ring[j + 1];
-        const __m128d hA = _mm_loadu_pd(h + a);
-        const __m128d xA = _mm_loadu_pd(x + a);
-        const __m128d hC = _mm_loadu_pd(h + c);
-        const __m128d xC = _mm_loadu_pd(x + c);
-        const __m128d pA = _mm_mul_pd(_mm_unpacklo_pd(hA, hA), xA);
-        const __m128d qA = _mm_mul_pd(_mm_unpackhi_pd(hA, hA), _mm_shuffle_pd(xA, xA, 1));
-        const __m128d pC = _mm_mul_pd(_mm_unpacklo_pd(hC, hC), xC);
-        const __m128d qC = _mm_mul_pd(_mm_unpackhi_pd(hC, hC), _mm_shuffle_pd(xC, xC, 1));
-        accA = _mm_add_pd(accA, _mm_add_pd(pA, _mm_xor_pd(qA, negateRe)));
-        accC = _mm_add_pd(accC, _mm_add_pd(pC, _mm_xor_pd(qC, negateRe)));
+void PartitionedConvolver::Tier<MaxSize>::rebuildUpTo(int end) {
+    const int begin = rebuilt;
+    if (size < 2 || begin >= end) {
+        return;
     }
-    _mm_storeu_pd(accumulator + a, accA);
-    _mm_storeu_pd(accumulator + c, accC);
-#else
-    rebuildPair(a, a + 1);
-    rebuildPair(c, c + 1);
-#endif
+    rebuilt = end;
+    int lowerBegin = begin;
+    if (begin == 0) {
+        // DC and Nyquist bins are real.
+        double dc = 0.0;
+        double nyquist = 0.0;
+        for (int j = 1; j < count; ++j) {
+            dc += spectra[j][0] * ring[j + 1][0];
+            nyquist += spectra[j][1] * ring[j + 1][1];
+        }
+        accumulator[0] = dc;
+        accumulator[1] = nyquist;
+        lowerBegin = 2;
+    }
+    // The bins of a stretch are independent, so each partition is added to
+    // all of them in turn; every bin still sums its partitions in order.
+    std::fill(accumulator + lowerBegin, accumulator + end, 0.0);
+    std::fill(accumulator + size + begin, accumulator + size + end, 0.0);
+    for (int j = 1; j < count; ++j) {
+        accumulatePairs(accumulator, spectra[j], ring[j + 1], lowerBegin, end);
+        accumulatePairs(accumulator, spectra[j], ring[j + 1], size + begin, size + end);
+    }
 }
 
 template <int MaxSize>
@@ -184,26 +178,11 @@ double PartitionedConvolver::Tier<MaxSize>::step(double x, RealFft& fft) {
     ring[0][p] = x;
     ring[1][upperPosition] = x;
     const double y = accumulator[p];
-    if ((p & 1) != 0) {
-        // Both values of the pair (p - 1, p) have been heard by now.
-        if (p == 1) {
-            // DC and Nyquist bins are real.
-            double dc = 0.0;
-            double nyquist = 0.0;
-            for (int j = 1; j < count; ++j) {
-                dc += spectra[j][0] * ring[j + 1][0];
-                nyquist += spectra[j][1] * ring[j + 1][1];
-            }
-            accumulator[0] = dc;
-            accumulator[1] = nyquist;
-            rebuildPair(upperPosition - 1, upperPosition);
-        } else {
-            rebuildTwoPairs(p - 1, upperPosition - 1);
-        }
-    }
     position = (p + 1) & mask;
     upperPosition = size + position;
     if (position == 0) {
+        rebuildUpTo(size);
+        rebuilt = 0;
         endBlock(fft);
     }
     return y;
@@ -280,6 +259,14 @@ void PartitionedConvolver::processMono(const double* in, double* out, int count)
             }
             out[i] = y;
         }
+    }
+    // Pairs heard in full are rebuilt now, all at once, so the work stays in
+    // proportion to the samples of the call.
+    if (small_.count > 0) {
+        small_.rebuildUpTo(small_.position & ~1);
+    }
+    if (large_.count > 0) {
+        large_.rebuildUpTo(large_.position & ~1);
     }
 }
 

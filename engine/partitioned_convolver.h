@@ -65,13 +65,16 @@ class PartitionedConvolver {
         int length = 0;
         int position = 0;
         int upperPosition = 0;
+        // Positions below this have had their pairs rebuilt (always even).
+        int rebuilt = 0;
 
         void load(const double* response, int n, int first, int partSize, int partCount,
                   RealFft& fft);
         double step(double x, RealFft& fft);
-        void rebuildPair(int a, int b);
-        // rebuildPair(a, a + 1) and rebuildPair(c, c + 1) in one pass.
-        void rebuildTwoPairs(int a, int c);
+        // Rebuilds the pairs (p - 1, p) and (size + p - 1, size + p) of every
+        // odd p below end (even) not yet rebuilt; both values of each lower
+        // pair must have been heard.
+        void rebuildUpTo(int end);
         void endBlock(RealFft& fft);
     };
 

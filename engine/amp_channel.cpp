@@ -1,6 +1,8 @@
 #include "engine/amp_channel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/denormal.h"
 #include "engine/value_maps.h"
@@ -11,6 +13,7 @@ namespace {
 
 constexpr int kWarmUpRounds = 20000;
 constexpr double kWarmUpLevel = 1e-10;
+constexpr int kMaxOversampling = 4;
 
 // Held power: rises at once, falls by decay per sample.
 void meterBlock(double& level, double decay, const double* block, int count) {
@@ -95,8 +98,7 @@ AmpChannel::AmpChannel() {
 
     factor_ = 4;
     interpolationGain_ = 4.0;
-    oversampled_.reset(new double[4]);
-    oversampledLength_ = 4;
+    oversampled_.reserve(kMaxOversampling);
     interpolationIndex_ = 0;
     decimationIndex_ = 0;
     for (int j = 0; j < kOversamplingFirLength; ++j) {
@@ -173,6 +175,31 @@ void AmpChannel::setSampleRate(double fs) {
     mids_.setSampleRate(fs);
     treble_.setSampleRate(fs);
     powerAmp_.setSampleRate(fs);
+    // A higher factor needs more room for the same block length.
+    oversampled_.reserve(factor_ * blockCapacity_);
+    warmUp();
+}
+
+bool AmpChannel::reserve(int n) {
+    if (n <= blockCapacity_) {
+        return true;
+    }
+    // The preamp runs at the raised rate.
+    bool ok = n <= INT32_MAX / kMaxOversampling && oversampled_.reserve(n * kMaxOversampling) &&
+              preamp_.reserve(n * kMaxOversampling);
+    ok = reserveAll(n, base_, compressor_, bass_, mids_, treble_, powerAmp_) && ok;
+    if (ok) {
+        blockCapacity_ = n;
+    }
+    return ok;
+}
+
+void AmpChannel::clearState() {
+    std::fill(interpolationRing_, interpolationRing_ + kOversamplingFirLength, 0.0);
+    std::fill(decimationRing_, decimationRing_ + kOversamplingFirLength, 0.0);
+    clearAll(base_, compressor_, gainNetwork_, preamp_, bass_, mids_, treble_, powerAmp_);
+    levelMeter_ = 0.0;
+    outputMeter_ = 0.0;
     warmUp();
 }
 
@@ -192,11 +219,25 @@ void AmpChannel::warmUp() {
 }
 
 void AmpChannel::process(double* block, int count) {
+    const int factor = factor_;
+    // Grown once for the longest block; should that fail, the block runs in
+    // pieces that fit.
+    if (count > INT32_MAX / factor || !oversampled_.reserve(factor * count)) {
+        const int piece = oversampled_.capacity() / factor;
+        for (int offset = 0; offset < count; offset += piece) {
+            processPiece(block + offset, std::min(piece, count - offset));
+        }
+        return;
+    }
+    processPiece(block, count);
+}
+
+void AmpChannel::processPiece(double* block, int count) {
     if (!prepare(block, count)) {
         return;
     }
     front(block, count);
-    preamp_.process(oversampled_.get(), factor_ * count);
+    preamp_.process(oversampled_.data(), factor_ * count);
     decimate(block, count);
     const BiquadLane tone[] = {{&bass_, block, 0}, {&mids_, block, 1}, {&treble_, block, 2}};
     processBiquadLanes(tone, 3, count);
@@ -206,24 +247,37 @@ void AmpChannel::process(double* block, int count) {
 
 void AmpChannel::processPair(AmpChannel& a, double* blockA, AmpChannel& b, double* blockB,
                              int count) {
+    // Side by side only when both have room for the whole block at one rate.
+    const bool room = a.factor_ == b.factor_ && count <= INT32_MAX / a.factor_ &&
+                      a.oversampled_.reserve(a.factor_ * count) &&
+                      b.oversampled_.reserve(b.factor_ * count);
+    if (!room) {
+        a.process(blockA, count);
+        b.process(blockB, count);
+        return;
+    }
     const bool onA = a.prepare(blockA, count);
     const bool onB = b.prepare(blockB, count);
-    if (!onA || !onB || a.factor_ != b.factor_) {
-        // One channel silent (or rates apart): nothing to run beside the other.
+    if (!onA || !onB) {
+        // One channel silent: nothing to run beside the other.
         if (onA) {
-            a.process(blockA, count);
+            a.processPiece(blockA, count);
         }
         if (onB) {
-            b.process(blockB, count);
+            b.processPiece(blockB, count);
         }
         return;
     }
     Compressor::processPair(a.compressor_, blockA, b.compressor_, blockB, count);
-    meterPair(a.levelMeter_, a.meterDecay_, blockA, b.levelMeter_, b.meterDecay_, blockB, count);
+    double levelA = a.levelMeter_;
+    double levelB = b.levelMeter_;
+    meterPair(levelA, a.meterDecay_, blockA, levelB, b.meterDecay_, blockB, count);
+    a.levelMeter_ = levelA;
+    b.levelMeter_ = levelB;
     GainNetwork::processPair(a.gainNetwork_, blockA, b.gainNetwork_, blockB, count);
     a.upsample(blockA, count);
     b.upsample(blockB, count);
-    TubeStage::processPair(a.preamp_, a.oversampled_.get(), b.preamp_, b.oversampled_.get(),
+    TubeStage::processPair(a.preamp_, a.oversampled_.data(), b.preamp_, b.oversampled_.data(),
                            a.factor_ * count);
     a.decimate(blockA, count);
     b.decimate(blockB, count);
@@ -236,20 +290,16 @@ void AmpChannel::processPair(AmpChannel& a, double* blockA, AmpChannel& b, doubl
         blockA[i] *= a.sign_;
         blockB[i] *= b.sign_;
     }
-    meterPair(a.outputMeter_, a.meterDecay_, blockA, b.outputMeter_, b.meterDecay_, blockB, count);
+    levelA = a.outputMeter_;
+    levelB = b.outputMeter_;
+    meterPair(levelA, a.meterDecay_, blockA, levelB, b.meterDecay_, blockB, count);
+    a.outputMeter_ = levelA;
+    b.outputMeter_ = levelB;
     a.base_.crossfade(blockA, count);
     b.base_.crossfade(blockB, count);
 }
 
 bool AmpChannel::prepare(double* block, int count) {
-    const int factor = factor_;
-    const int length = factor * count;
-    if (length != oversampledLength_) {
-        // A negative count must not reach the allocator as a huge size.
-        oversampled_.reset();
-        oversampled_.reset(new double[length > 0 ? length : 0]);
-        oversampledLength_ = length;
-    }
     if (!base_.active()) {
         for (int i = 0; i < count; ++i) {
             block[i] = 0.0;
@@ -263,25 +313,29 @@ bool AmpChannel::prepare(double* block, int count) {
 
 void AmpChannel::front(double* block, int count) {
     compressor_.process(block, count);
-    meterBlock(levelMeter_, meterDecay_, block, count);
+    double level = levelMeter_;
+    meterBlock(level, meterDecay_, block, count);
+    levelMeter_ = level;
     gainNetwork_.process(block, count);
     upsample(block, count);
 }
 
 void AmpChannel::upsample(double* block, int count) {
     interpolateBlock(interpolationRing_, interpolationIndex_, block, count, factor_,
-                     interpolationGain_, oversampled_.get());
+                     interpolationGain_, oversampled_.data());
 }
 
 void AmpChannel::decimate(double* block, int count) {
-    decimateBlock(decimationRing_, decimationIndex_, oversampled_.get(), count, factor_, block);
+    decimateBlock(decimationRing_, decimationIndex_, oversampled_.data(), count, factor_, block);
 }
 
 void AmpChannel::finish(double* block, int count) {
     for (int i = 0; i < count; ++i) {
         block[i] *= sign_;
     }
-    meterBlock(outputMeter_, meterDecay_, block, count);
+    double level = outputMeter_;
+    meterBlock(level, meterDecay_, block, count);
+    outputMeter_ = level;
     base_.crossfade(block, count);
 }
 

@@ -3,13 +3,12 @@
 // polarity, two level meters and a fade to silence when switched off.
 #pragma once
 
-#include <memory>
-
 #include "engine/biquad.h"
 #include "engine/dynamics.h"
 #include "engine/gain_network.h"
 #include "engine/module_base.h"
 #include "engine/oversampling_fir.h"
+#include "engine/relaxed.h"
 #include "engine/tube_stage.h"
 
 namespace flm {
@@ -40,6 +39,12 @@ class AmpChannel {
     // side by side, so that the two channels' recursions overlap.
     static void processPair(AmpChannel& a, double* blockA, AmpChannel& b, double* blockB,
                             int count);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the signal state (filters, envelopes, oversampling history,
+    // meters) and settles the tube stages again; settings stay.
+    void clearState();
 
     // Level after the compressor: LED reading with thresholds 0 dB and -9 dB.
     double getLevelMeter() const;
@@ -62,6 +67,7 @@ class AmpChannel {
 
   private:
     void warmUp();
+    void processPiece(double* block, int count);
     // The stages of process(): sizing and the silent off state (false when
     // off), everything up to the raised rate (ending with the interpolator),
     // the decimator, the end.
@@ -72,13 +78,14 @@ class AmpChannel {
     void finish(double* block, int count);
 
     double sampleRate_ = 0.0;
-    std::unique_ptr<double[]> oversampled_;
+    // Grows to the longest block seen (times the factor), never shrinks.
+    SampleBuffer oversampled_;
+    int blockCapacity_ = 1;
     int interpolationIndex_ = 0;
     int decimationIndex_ = 0;
     double interpolationRing_[kOversamplingFirLength] = {};
     double decimationRing_[kOversamplingFirLength] = {};
     int factor_ = 4;
-    int oversampledLength_ = 0;
     double interpolationGain_ = 4.0;
     ModuleBase base_;
     double sign_ = 1.0;
@@ -89,8 +96,9 @@ class AmpChannel {
     Biquad mids_;
     Biquad treble_;
     TubeStage powerAmp_;
-    double levelMeter_ = 0.0;
-    double outputMeter_ = 0.0;
+    // Written by the audio thread, read by the window's.
+    Relaxed<double> levelMeter_{0.0};
+    Relaxed<double> outputMeter_{0.0};
     double meterDecay_ = 0.0;
 };
 

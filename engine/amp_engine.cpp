@@ -1,5 +1,6 @@
 #include "engine/amp_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -66,17 +67,18 @@ IndexRule ruleOf(int index) {
 }
 
 // Unchecked values may lie outside 0..1 and reach the modules as they are,
-// but not as NaN: a NaN gain or frequency would poison filter states for good.
+// but not as NaN or infinity: a gain or frequency like that would poison
+// filter states for good.
 bool passes(Check check, double x) {
     switch (check) {
         case Check::Unit:
             return x >= 0.0 && x <= 1.0;
         case Check::Positive:
-            return x > 0.0;
+            return x > 0.0 && std::isfinite(x);
         case Check::None:
             break;
     }
-    return !std::isnan(x);
+    return std::isfinite(x);
 }
 
 int cacheSlot(int index) {
@@ -220,7 +222,7 @@ void AmpEngine::setParameter(int index, double x) {
     double& cached = parameterCache_[cacheSlot(index)];
     switch (rule.rule) {
         case Rule::Switch: {
-            if (std::isnan(x)) {
+            if (!std::isfinite(x)) {
                 return;
             }
             const bool on = x >= 0.5;
@@ -424,7 +426,37 @@ void AmpEngine::setAllParameters(
     }
 }
 
+bool AmpEngine::reserve(int n) {
+    if (n <= blockCapacity_) {
+        return true;
+    }
+    if (withModules([n](auto&... m) { return reserveAll(n, m...); })) {
+        blockCapacity_ = n;
+        return true;
+    }
+    return false;
+}
+
+void AmpEngine::clearSignalState() {
+    withModules([](auto&... m) { clearAll(m...); });
+    inputMeterLevel_ = 0.0;
+    outputMeterLevel_ = 0.0;
+}
+
 void AmpEngine::process(double* mono, double* left, double* right, int count) {
+    if (count > blockCapacity_ && !reserve(count)) {
+        // Out of storage: the rooms of the old length still serve.
+        const int piece = blockCapacity_;
+        for (int offset = 0; offset < count; offset += piece) {
+            processBlock(mono + offset, left + offset, right + offset,
+                         std::min(piece, count - offset));
+        }
+        return;
+    }
+    processBlock(mono, left, right, count);
+}
+
+void AmpEngine::processBlock(double* mono, double* left, double* right, int count) {
     if (!engineSwitch_.active()) {
         inputMeterLevel_ = 0.0;
         outputMeterLevel_ = 0.0;

@@ -10,11 +10,14 @@
 #include "engine/graphic_eq.h"
 #include "engine/module_base.h"
 #include "engine/noise.h"
+#include "engine/relaxed.h"
 #include "engine/reverb.h"
 #include "engine/splitter_mixer.h"
 
 namespace flm {
 
+// Driven from one thread at a time (the Effect hands parameter changes to the
+// audio thread at block start); only the meter readers may run elsewhere.
 class AmpEngine {
   public:
     // Parameter indices 0..52 plus the internal engine switch.
@@ -51,8 +54,20 @@ class AmpEngine {
 
     // Runs one block. mono holds the input and is used as the mono work
     // buffer; left and right receive the output. The buffers are distinct and
-    // hold at least count samples; count may be 0.
+    // hold at least count samples; count may be 0. A block longer than any
+    // reserved grows the buffers first; should that fail, it runs in pieces.
     void process(double* mono, double* left, double* right, int count);
+
+    // Makes room in every module for blocks of n samples, so that processing
+    // them allocates nothing; false (the old room kept) when it cannot.
+    bool reserve(int n);
+    // The longest block that runs without allocating.
+    int blockCapacity() const { return blockCapacity_; }
+
+    // Clears the signal state of every module (filter histories, delay
+    // lines, envelopes, convolution history, the meters) and keeps every
+    // setting: the way out once something non-finite got into the rig.
+    void clearSignalState();
 
     // LED readings (0, 1/3, 2/3 or 1) of the engine's input and output.
     double getInputMeter() const;
@@ -94,6 +109,15 @@ class AmpEngine {
     void applySwitch(int index, bool on);
     void applySelector(int index, int position);
     void applyValue(int index, double x);
+    void processBlock(double* mono, double* left, double* right, int count);
+    // Calls f with every module that holds block buffers or signal state, in
+    // signal order.
+    template <typename F>
+    auto withModules(F&& f) {
+        return f(engineSwitch_, noiseSource_, bandSplitter_, channelA_, channelB_, channelMixer_,
+                 graphicEq_, deepFilter_, brightFilter1_, brightFilter2_, cabinet_, chorus_,
+                 reverb_);
+    }
 
     double parameterCache_[kCacheSlots];
     double sampleRate_ = 0.0;
@@ -110,9 +134,11 @@ class AmpEngine {
     CabinetSim cabinet_;
     StereoChorus chorus_;
     ReverbUnit reverb_;
-    double inputMeterLevel_ = 0.0;
-    double outputMeterLevel_ = 0.0;
+    // Written by the audio thread, read by the window's.
+    Relaxed<double> inputMeterLevel_{0.0};
+    Relaxed<double> outputMeterLevel_{0.0};
     double meterDecay_ = 0.0;
+    int blockCapacity_ = 1;
 };
 
 }  // namespace flm

@@ -284,6 +284,18 @@ void Biquad::process(double* block, int count) {
     base_.crossfade(block, count);
 }
 
+bool Biquad::reserve(int n) {
+    return base_.reserve(n);
+}
+
+void Biquad::clearState() {
+    for (int k = 0; k < 2; ++k) {
+        BiquadSet& s = sets_.set(k);
+        s.x1 = s.x2 = s.y1 = s.y2 = 0.0;
+    }
+    base_.clearState();
+}
+
 bool Biquad::steady() const {
     return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
            !sets_.crossfading();
@@ -492,6 +504,9 @@ void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count) {
         if (!f.base_.active()) {
             continue;  // switched off and faded out: process() leaves the block alone
         }
+        // process() would store the dry copy, growing its room for a longer
+        // block; the room is kept growing at the same moments.
+        f.reserve(count);
         const BiquadSet& set = f.sets_.current();
         st[n] = {set.c, set.x1, set.x2, set.y1, set.y2, lanes[k].buffer, lanes[k].lag};
         ++n;

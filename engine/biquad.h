@@ -72,6 +72,11 @@ class Biquad {
     void setSampleRate(double fs);
     // Filters count samples in place.
     void process(double* block, int count);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the signal state (the filter history), keeping the settings.
+    void clearState();
 
     int type() const { return type_; }
     double frequency() const { return frequency_; }

@@ -119,4 +119,13 @@ void CabinetSim::process(double* in, double* outLeft, double* outRight, int coun
     std::copy(in, in + count, outRight);
 }
 
+bool CabinetSim::reserve(int n) {
+    return reserveAll(n, lowPass1_, lowPass2_);
+}
+
+void CabinetSim::clearState() {
+    clearAll(lowPass1_, lowPass2_);
+    convolver_.clearHistory();
+}
+
 }  // namespace flm

@@ -29,6 +29,11 @@ class CabinetSim {
     // which share one pass with the cabinet's own low-passes.
     void process(double* in, double* outLeft, double* outRight, int count, const BiquadLane* ahead,
                  int aheadCount);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the filter and convolution history, keeping the selection.
+    void clearState();
 
     // What the last block ran with, and what the next one will take over.
     int selection() const { return selection_; }

@@ -353,4 +353,14 @@ void StereoChorus::process(double* left, double* right, int n) {
     base_.crossfade(left, right, n);
 }
 
+bool StereoChorus::reserve(int n) {
+    return reserveAll(n, base_, filterLeft_, filterRight_);
+}
+
+void StereoChorus::clearState() {
+    std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
+    std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
+    clearAll(base_, filterLeft_, filterRight_);
+}
+
 }  // namespace flm

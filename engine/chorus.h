@@ -26,6 +26,12 @@ class StereoChorus {
     void setSampleRate(double fs);
     // Processes n samples of both channels in place.
     void process(double* left, double* right, int n);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the delay lines and filters, keeping the settings and the
+    // modulation.
+    void clearState();
 
     bool on() const { return on_; }
     int mode() const { return mode_; }

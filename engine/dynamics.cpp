@@ -120,6 +120,9 @@ void Compressor::processPair(Compressor& a, double* blockA, Compressor& b, doubl
         b.process(blockB, count);
         return;
     }
+    // The dry copies process() would store need their room at the same moments.
+    a.reserve(count);
+    b.reserve(count);
     CompressorSet sa = a.sets_.current();
     CompressorSet sb = b.sets_.current();
     for (int i = 0; i < count; ++i) {
@@ -158,6 +161,16 @@ void Compressor::process(double* block, int count) {
             return compressorGain(set, set.env) * x;
         });
     base_.crossfade(block, count);
+}
+
+bool Compressor::reserve(int n) {
+    return base_.reserve(n);
+}
+
+void Compressor::clearState() {
+    sets_.set(0).env = 0.0;
+    sets_.set(1).env = 0.0;
+    base_.clearState();
 }
 
 }  // namespace flm

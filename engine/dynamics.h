@@ -45,6 +45,11 @@ class Compressor {
                             int count);
     // On, not switching and not changing design: only the current set runs.
     bool steady() const;
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the envelopes, keeping the settings.
+    void clearState();
 
     bool on() const { return on_ != 0; }
     int law() const { return law_; }

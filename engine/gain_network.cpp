@@ -1,5 +1,6 @@
 #include "engine/gain_network.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/denormal.h"
@@ -203,6 +204,14 @@ void GainNetwork::process(double* buffer, int count) {
             set = s;
         },
         filterSample);
+}
+
+void GainNetwork::clearState() {
+    for (int k = 0; k < 2; ++k) {
+        GainNetworkSet& s = sets_.set(k);
+        std::fill(s.x, s.x + kGainNetworkMaxOrder, 0.0);
+        std::fill(s.y, s.y + kGainNetworkMaxOrder, 0.0);
+    }
 }
 
 }  // namespace flm

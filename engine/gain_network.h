@@ -51,6 +51,8 @@ class GainNetwork {
     // change pending or fading in either, both recursions share one loop.
     static void processPair(GainNetwork& a, double* bufferA, GainNetwork& b, double* bufferB,
                             int count);
+    // Clears the signal state (the filter history), keeping the settings.
+    void clearState();
 
     int topology() const { return topology_; }
     double pot() const { return pot_; }

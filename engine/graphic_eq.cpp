@@ -70,4 +70,19 @@ void GraphicEq::process(double* block, int count) {
     base_.crossfade(block, count);
 }
 
+bool GraphicEq::reserve(int n) {
+    bool ok = reserveAll(n, base_, levelFilter_);
+    for (Biquad& b : bands_) {
+        ok = b.reserve(n) && ok;
+    }
+    return ok;
+}
+
+void GraphicEq::clearState() {
+    clearAll(base_, levelFilter_);
+    for (Biquad& b : bands_) {
+        b.clearState();
+    }
+}
+
 }  // namespace flm

@@ -24,6 +24,11 @@ class GraphicEq {
     void setSampleRate(double fs);
     // Equalises count samples in place.
     void process(double* block, int count);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the signal state (the filter history), keeping the settings.
+    void clearState();
 
     bool on() const { return on_ != 0; }
     // Stored gain of band 1..12 (dB).

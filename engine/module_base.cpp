@@ -1,34 +1,67 @@
 #include "engine/module_base.h"
 
 #include <algorithm>
+#include <new>
 
 namespace flm {
 
-SampleBuffer::SampleBuffer() : data_(new double[1]()), count_(1) {}
+namespace {
 
-void SampleBuffer::resize(int n) {
-    if (n == count_) {
-        return;
-    }
-    // Allocate before giving up the old array, so a failed request leaves the
-    // buffer as it was.
-    std::unique_ptr<double[]> fresh(new double[n > 0 ? n : 0]());
-    data_ = std::move(fresh);
-    count_ = n;
+// Samples of a dry copy that can be read for a block of n: all of them, or
+// after a failed growth only those it holds.
+int heldOf(bool grown, int n, const SampleBuffer& b) {
+    return grown ? std::max(n, 0) : std::max(0, std::min(n, b.count()));
 }
 
-void SampleBuffer::zero() { std::fill(data_.get(), data_.get() + std::max(count_, 0), 0.0); }
+}  // namespace
+
+SampleBuffer::SampleBuffer() : data_(new double[1]()), count_(1), capacity_(1) {}
+
+bool SampleBuffer::reserve(int n) {
+    if (n <= capacity_) {
+        return true;
+    }
+    // Allocate before giving up the old array, so a failed request leaves the
+    // buffer as it was; the audio path must never see an exception.
+    std::unique_ptr<double[]> fresh(new (std::nothrow) double[static_cast<std::size_t>(n)]);
+    if (fresh == nullptr) {
+        return false;
+    }
+    std::copy(data_.get(), data_.get() + std::max(count_, 0), fresh.get());
+    data_ = std::move(fresh);
+    capacity_ = n;
+    return true;
+}
+
+bool SampleBuffer::resize(int n) {
+    if (n == count_) {
+        return true;
+    }
+    if (!reserve(n)) {
+        return false;
+    }
+    count_ = n;
+    zero();
+    return true;
+}
+
+void SampleBuffer::zero() {
+    std::fill(data_.get(), data_.get() + std::max(count_, 0), 0.0);
+}
 
 void SampleBuffer::copyFrom(const double* src) {
     std::copy(src, src + std::max(count_, 0), data_.get());
 }
 
-void SampleBuffer::assign(const double* src, int n) {
-    resize(n);
+bool SampleBuffer::assign(const double* src, int n) {
+    const bool grown = resize(n);
     copyFrom(src);
+    return grown;
 }
 
-ModuleBase::ModuleBase() { setSampleRate(44100.0); }
+ModuleBase::ModuleBase() {
+    setSampleRate(44100.0);
+}
 
 void ModuleBase::setEnabled(double x) {
     const int position = x >= 0.5 ? 1 : 0;
@@ -48,7 +81,20 @@ void ModuleBase::setSampleRate(double fs) {
     step_ = 1.0 / (0.02 * fs);
 }
 
-void ModuleBase::saveDry(const double* in, int n) { dryLeft_.assign(in, n); }
+bool ModuleBase::reserve(int n) {
+    const bool left = dryLeft_.reserve(n);
+    const bool right = dryRight_.reserve(n);
+    return left && right;
+}
+
+void ModuleBase::clearState() {
+    dryLeft_.zero();
+    dryRight_.zero();
+}
+
+void ModuleBase::saveDry(const double* in, int n) {
+    dryLeft_.assign(in, n);
+}
 
 void ModuleBase::saveDry(const double* inLeft, const double* inRight, int n) {
     dryLeft_.assign(inLeft, n);
@@ -78,15 +124,17 @@ void ModuleBase::crossfade(double* buf, int n) {
         if (enabled_) {
             return;
         }
-        dryLeft_.resize(n);
-        std::copy(dryLeft_.data(), dryLeft_.data() + std::max(n, 0), buf);
+        const int held = heldOf(dryLeft_.resize(n), n, dryLeft_);
+        std::copy(dryLeft_.data(), dryLeft_.data() + held, buf);
+        std::fill(buf + held, buf + std::max(n, held), 0.0);
         return;
     }
-    dryLeft_.resize(n);
+    const int held = heldOf(dryLeft_.resize(n), n, dryLeft_);
     const double* dry = dryLeft_.data();
     for (int i = 0; i < n; ++i) {
         const double m = advance();
-        buf[i] = m * buf[i] + (1.0 - m) * dry[i];
+        // Past `held` only when the dry copy could not grow: towards silence.
+        buf[i] = m * buf[i] + (1.0 - m) * (i < held ? dry[i] : 0.0);
     }
 }
 
@@ -95,20 +143,23 @@ void ModuleBase::crossfade(double* bufLeft, double* bufRight, int n) {
         if (enabled_) {
             return;
         }
-        dryLeft_.resize(n);
-        dryRight_.resize(n);
-        std::copy(dryLeft_.data(), dryLeft_.data() + std::max(n, 0), bufLeft);
-        std::copy(dryRight_.data(), dryRight_.data() + std::max(n, 0), bufRight);
+        const int heldL = heldOf(dryLeft_.resize(n), n, dryLeft_);
+        const int heldR = heldOf(dryRight_.resize(n), n, dryRight_);
+        std::copy(dryLeft_.data(), dryLeft_.data() + heldL, bufLeft);
+        std::fill(bufLeft + heldL, bufLeft + std::max(n, heldL), 0.0);
+        std::copy(dryRight_.data(), dryRight_.data() + heldR, bufRight);
+        std::fill(bufRight + heldR, bufRight + std::max(n, heldR), 0.0);
         return;
     }
-    dryLeft_.resize(n);
-    dryRight_.resize(n);
+    const int heldL = heldOf(dryLeft_.resize(n), n, dryLeft_);
+    const int heldR = heldOf(dryRight_.resize(n), n, dryRight_);
     const double* dryL = dryLeft_.data();
     const double* dryR = dryRight_.data();
     for (int i = 0; i < n; ++i) {
         const double m = advance();
-        bufLeft[i] = m * bufLeft[i] + (1.0 - m) * dryL[i];
-        bufRight[i] = m * bufRight[i] + (1.0 - m) * dryR[i];
+        // Past the held samples only when a dry copy could not grow.
+        bufLeft[i] = m * bufLeft[i] + (1.0 - m) * (i < heldL ? dryL[i] : 0.0);
+        bufRight[i] = m * bufRight[i] + (1.0 - m) * (i < heldR ? dryR[i] : 0.0);
     }
 }
 

@@ -6,27 +6,35 @@
 
 namespace flm {
 
-// A resizable array of doubles; a new buffer holds one zero sample.
+// A resizable array of doubles; a new buffer holds one zero sample. Its
+// storage only grows, so a length it has held before costs no allocation.
 class SampleBuffer {
   public:
     SampleBuffer();
 
-    // Keeps the samples when n equals the count; otherwise reallocates n zeros.
-    void resize(int n);
+    // Keeps the samples when n equals the count; otherwise holds n zeros.
+    // False, with nothing changed, when storage for n cannot be had.
+    bool resize(int n);
+    // Makes room for n samples, keeping the count and the samples; false
+    // (storage kept) when it cannot.
+    bool reserve(int n);
     // Sets every sample to 0.
     void zero();
     // Copies count samples from src.
     void copyFrom(const double* src);
-    // resize(n), then copyFrom(src).
-    void assign(const double* src, int n);
+    // resize(n), then copyFrom(src); on a failed resize only the samples the
+    // buffer holds are copied.
+    bool assign(const double* src, int n);
 
     double* data() { return data_.get(); }
     const double* data() const { return data_.get(); }
     int count() const { return count_; }
+    int capacity() const { return capacity_; }
 
   private:
     std::unique_ptr<double[]> data_;
     int count_;
+    int capacity_;
 };
 
 // On/off switch with a linear 20 ms crossfade between a module's processed
@@ -41,6 +49,11 @@ class ModuleBase {
     void setEnabled(double x);
     // Ignored for negative rates and for the rate already set.
     void setSampleRate(double fs);
+    // Makes room in the dry copies for blocks of n samples, so that the audio
+    // path allocates nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Silences the dry copies, keeping their length and the switch state.
+    void clearState();
 
     // Stores the off-state signal of this block.
     void saveDry(const double* in, int n);
@@ -71,6 +84,21 @@ class ModuleBase {
     SampleBuffer dryLeft_;
     SampleBuffer dryRight_;
 };
+
+// Makes room in every given module (or base) for blocks of n samples; false
+// when any could not grow (each keeps what it had).
+template <typename... Modules>
+bool reserveAll(int n, Modules&... modules) {
+    bool ok = true;
+    ((ok = modules.reserve(n) && ok), ...);
+    return ok;
+}
+
+// Clears the signal state of every given module, in order.
+template <typename... Modules>
+void clearAll(Modules&... modules) {
+    (modules.clearState(), ...);
+}
 
 // Moves a module's own on flag to the switch position of x (on at >= 0.5, a
 // NaN changes nothing); returns whether the position changed, so the caller

@@ -166,4 +166,12 @@ void NoiseSource::process(double* buf, int n) {
     switch_.crossfade(buf, n);
 }
 
+bool NoiseSource::reserve(int n) {
+    return switch_.reserve(n);
+}
+
+void NoiseSource::clearState() {
+    switch_.clearState();
+}
+
 }  // namespace flm

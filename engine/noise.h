@@ -80,6 +80,11 @@ class NoiseSource {
     void setSampleRate(double fs);
     // Adds noise uniform in [-amplitude, +amplitude) to buf.
     void process(double* buf, int n);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the switch's dry copy; the generator runs on.
+    void clearState();
 
     bool enabled() const { return switch_.enabled(); }
     double amplitude() const { return amplitude_; }

@@ -275,4 +275,23 @@ void PartitionedConvolver::process(const double* in, double* outLeft, double* ou
     std::copy(outLeft, outLeft + std::max(count, 0), outRight);
 }
 
+template <int MaxSize>
+void PartitionedConvolver::Tier<MaxSize>::clearHistory() {
+    position = 0;
+    upperPosition = size;
+    rebuilt = 0;
+    for (int i = 0; i <= kMaxPartitions; ++i) {
+        ring[i] = frames[i];
+        std::fill(frames[i], frames[i] + kFrame, 0.0);
+    }
+    std::fill(accumulator, accumulator + kFrame, 0.0);
+}
+
+void PartitionedConvolver::clearHistory() {
+    headPosition_ = 0;
+    std::fill(headRing_, headRing_ + 2 * kMaxSmallSize, 0.0);
+    small_.clearHistory();
+    large_.clearHistory();
+}
+
 }  // namespace flm

@@ -37,6 +37,8 @@ class PartitionedConvolver {
     void process(const double* in, double* outLeft, double* outRight, int count);
     // Convolves count samples; out may be the same buffer as in.
     void processMono(const double* in, double* out, int count);
+    // Forgets the input history, keeping the loaded response.
+    void clearHistory();
 
     // The loaded row's sizes and partition counts.
     int smallSize() const { return headSize_; }
@@ -75,6 +77,7 @@ class PartitionedConvolver {
         // odd p below end (even) not yet rebuilt; both values of each lower
         // pair must have been heard.
         void rebuildUpTo(int end);
+        void clearHistory();
         void endBlock(RealFft& fft);
     };
 

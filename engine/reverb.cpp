@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/denormal.h"
 #include "engine/primes.h"
@@ -35,8 +36,18 @@ DelayLine::DelayLine() : buffer_(new double[1]()) {}
 void DelayLine::setLength(int n) {
     // A line needs at least one slot to read and overwrite.
     n = std::max(n, 1);
-    buffer_.reset();
-    buffer_.reset(new double[n]());
+    if (n > capacity_) {
+        // Runs on the audio thread at a rate change, where no exception may
+        // leave; without storage the line stays as long as it can.
+        std::unique_ptr<double[]> fresh(new (std::nothrow) double[static_cast<std::size_t>(n)]);
+        if (fresh != nullptr) {
+            buffer_ = std::move(fresh);
+            capacity_ = n;
+        } else {
+            n = capacity_;
+        }
+    }
+    std::fill(buffer_.get(), buffer_.get() + n, 0.0);
     length_ = n;
     position_ = 0;
 }
@@ -474,6 +485,15 @@ void ReverbUnit::process(double* left, double* right, int count) {
         fresh_ = false;
     }
     base_.crossfade(left, right, count);
+}
+
+bool ReverbUnit::reserve(int n) {
+    return base_.reserve(n);
+}
+
+void ReverbUnit::clearState() {
+    network_.clear();
+    base_.clearState();
 }
 
 }  // namespace flm

@@ -26,6 +26,7 @@ class DelayLine {
     friend class ReverbNetwork;
 
     std::unique_ptr<double[]> buffer_;
+    int capacity_ = 1;
     int length_ = 1;
     // The slot the next sample reads and then overwrites.
     int position_ = 0;
@@ -132,6 +133,11 @@ class ReverbUnit {
     void setSampleRate(double rate);
     // Processes one block in place.
     void process(double* left, double* right, int count);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the network's delay lines, keeping the settings.
+    void clearState();
 
     bool on() const { return on_ != 0; }
     // Level in dB.

@@ -142,4 +142,20 @@ void ChannelMixer::process(double* a, double* b, double* out, int n) {
     }
 }
 
+bool BandSplitter::reserve(int n) {
+    return reserveAll(n, lowPass1_, lowPass2_, highPass1_, highPass2_);
+}
+
+void BandSplitter::clearState() {
+    clearAll(lowPass1_, lowPass2_, highPass1_, highPass2_);
+}
+
+bool ChannelMixer::reserve(int n) {
+    return reserveAll(n, gainA_, gainB_);
+}
+
+void ChannelMixer::clearState() {
+    clearAll(gainA_, gainB_);
+}
+
 }  // namespace flm

@@ -22,6 +22,11 @@ class BandSplitter {
     void setSampleRate(double fs);
     // outA gets the low band, outB the high band; the three buffers are distinct.
     void process(const double* in, double* outA, double* outB, int n);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the signal state (the filter history), keeping the settings.
+    void clearState();
 
     bool biamp() const { return mode_ != 0; }
     double crossover() const { return crossover_; }
@@ -60,6 +65,11 @@ class ChannelMixer {
     void setSampleRate(double fs);
     // Scales a and b in place by their gains, then out = a + b; buffers distinct.
     void process(double* a, double* b, double* out, int n);
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the signal state (the filter history), keeping the settings.
+    void clearState();
 
     int law() const { return law_; }
     double position() const { return position_; }

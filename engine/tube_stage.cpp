@@ -236,6 +236,9 @@ void TubeStage::processPair(TubeStage& a, double* bufferA, TubeStage& b, double*
         b.process(bufferB, count);
         return;
     }
+    // The dry copies process() would store need their room at the same moments.
+    a.reserve(count);
+    b.reserve(count);
     TubeStageSet sa = a.sets_.current();
     TubeStageSet sb = b.sets_.current();
     for (int i = 0; i < count; ++i) {
@@ -264,6 +267,18 @@ void TubeStage::process(double* buffer, int count) {
         },
         [](TubeStageSet& set, double x) { return tubeStageSample(set, x); });
     base_.crossfade(buffer, count);
+}
+
+bool TubeStage::reserve(int n) {
+    return base_.reserve(n);
+}
+
+void TubeStage::clearState() {
+    for (int k = 0; k < 2; ++k) {
+        TubeStageSet& s = sets_.set(k);
+        s.zPrev = s.z = s.yPrev = s.y = 0.0;
+    }
+    base_.clearState();
 }
 
 }  // namespace flm

@@ -97,6 +97,11 @@ class TubeStage {
                             int count);
     // On, not switching and not changing design: only the current set runs.
     bool steady() const;
+    // Makes room for blocks of n samples, so that processing them allocates
+    // nothing; false (storage kept) when it cannot.
+    bool reserve(int n);
+    // Clears the feedback and curve history, keeping the settings.
+    void clearState();
 
     double gain() const { return g_; }
     bool inverted() const { return invert_ != 0; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "engine/denormal.h"
 #include "engine/value_maps.h"
@@ -174,13 +175,21 @@ void Tuner::getDisplay(int32_t* noteIndex, double* deviation, char* name) const 
 
 void Tuner::pushPeriod(const PeriodEntry& entry) {
     if (queueCount == queueStorage.size()) {
-        // Grow, laying the ring out from index 0 again.
-        std::vector<PeriodEntry> grown(queueStorage.empty() ? 64 : 2 * queueStorage.size());
-        for (std::size_t i = 0; i < queueCount; ++i) {
-            grown[i] = queueStorage[(queueHead + i) % queueStorage.size()];
+        // Grow, laying the ring out from index 0 again. This runs on the audio
+        // thread: without storage the oldest period makes room instead.
+        try {
+            std::vector<PeriodEntry> grown(queueStorage.empty() ? 64 : 2 * queueStorage.size());
+            for (std::size_t i = 0; i < queueCount; ++i) {
+                grown[i] = queueStorage[(queueHead + i) % queueStorage.size()];
+            }
+            queueStorage.swap(grown);
+            queueHead = 0;
+        } catch (const std::bad_alloc&) {
+            if (queueStorage.empty()) {
+                return;
+            }
+            popPeriod();
         }
-        queueStorage.swap(grown);
-        queueHead = 0;
     }
     queueStorage[(queueHead + queueCount) % queueStorage.size()] = entry;
     ++queueCount;

@@ -7,6 +7,7 @@
 
 #include "host/commands.h"
 #include "host/plugin_host.h"
+#include "host/validate.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ const char kUsage[] =
     "usage: flmhost render IN OUT [--program N|NAME] [--preset FILE] [--set NAME=VALUE]...\n"
     "                             [--block N] [--export FILE]\n"
     "       flmhost params\n"
-    "       flmhost programs\n";
+    "       flmhost programs\n"
+    "       flmhost validate [--seed N] [--seconds S]\n";
 
 }  // namespace
 
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
         }
         if (command == "programs") {
             return flmhost::commandPrograms(args);
+        }
+        if (command == "validate") {
+            return flmhost::commandValidate(args);
         }
         if (command == "--help" || command == "-h" || command == "help") {
             std::fputs(kUsage, stdout);

@@ -43,6 +43,9 @@ class PluginHost {
     void resume();
     void process(float** inputs, float** outputs, int frames);
 
+    // The instance's interface record, for callers that drive it directly.
+    AEffect* record() { return effect_; }
+
     // The module the host loads when given no path.
     static std::string defaultModulePath();
 

@@ -1,6 +1,7 @@
 #include "plugin/effect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -25,6 +26,29 @@ bool inParameterRange(VstInt32 index) {
 
 bool inProgramRange(VstInt32 program) {
     return program >= 0 && program < kProgramCount;
+}
+
+constexpr std::uint64_t parameterBit(int index) {
+    return std::uint64_t{1} << index;
+}
+static_assert(kParameterCount <= 64, "one pending bit per parameter");
+
+// Narrows a block to float; false when a sample does not fit a float.
+bool narrowFinite(const double* from, float* to, int n) {
+    bool finite = true;
+    for (int k = 0; k < n; ++k) {
+        to[k] = static_cast<float>(from[k]);
+        finite &= std::isfinite(to[k]);
+    }
+    return finite;
+}
+
+bool fitsFloats(const double* from, int n) {
+    bool finite = true;
+    for (int k = 0; k < n; ++k) {
+        finite &= std::isfinite(static_cast<float>(from[k]));
+    }
+    return finite;
 }
 
 }  // namespace
@@ -91,6 +115,8 @@ Effect::Effect(HostCallback hostCallback)
     }
 
     engine.setSampleRate(static_cast<double>(getSampleRate()));
+    // Blocks up to the work buffers' length then run without allocating.
+    engine.reserve(workCapacity);
 
     processingEnabled = true;
     setNumInputs(2);
@@ -101,6 +127,8 @@ Effect::Effect(HostCallback hostCallback)
 
     setProgram(kCurrentProgramAtStart);
     resume();
+    // From here on other threads may set parameters while a block runs.
+    handOffToAudio = true;
 }
 
 Effect::~Effect() = default;
@@ -111,11 +139,19 @@ void Effect::loadFactoryProgram(VstInt32 program) {
     }
 }
 
+void Effect::suspend() {
+    blocksRunning = false;
+    AudioEffectX::suspend();
+}
+
 void Effect::resume() {
     AudioEffectX::resume();
 }
 
 void Effect::setSampleRate(float sampleRate) {
+    // Hosts change the rate only while no block runs; the changes made before
+    // it must reach the engine at the old rate, as they were made.
+    applyPendingParameters();
     engine.setSampleRate(static_cast<double>(sampleRate));
     tuner.setSampleRate(static_cast<double>(sampleRate));
     AudioEffectX::setSampleRate(sampleRate);
@@ -137,13 +173,45 @@ bool Effect::growWorkBuffers(int n) {
     return true;
 }
 
+VstIntPtr Effect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                             float opt) {
+    switch (opcode) {
+        case kVendorSpecificOpcode:
+            if (index == kSilencedBlocksQuery) {
+                return static_cast<VstIntPtr>(silencedBlocks.load());
+            }
+            return 0;
+        case kSetBlockSizeOpcode:
+            // Grown here, outside the audio path, unless blocks may be running;
+            // otherwise (or should it fail) the first longer block grows them.
+            if (!blocksRunning && value > workCapacity && value <= INT32_MAX &&
+                growWorkBuffers(static_cast<int>(value))) {
+                engine.reserve(workCapacity);
+            }
+            return 0;
+        default:
+            return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    }
+}
+
+void Effect::applyPendingParameters() {
+    std::uint64_t pending = pendingParameters.exchange(0, std::memory_order_acquire);
+    for (int i = 0; pending != 0; ++i, pending >>= 1) {
+        if ((pending & 1) != 0) {
+            engine.setParameter(i, static_cast<double>(parameters[i].value.load()));
+        }
+    }
+}
+
 void Effect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (sampleFrames <= 0) {
         return;
     }
-    if (sampleFrames > workCapacity) {
+    blocksRunning = true;
+    applyPendingParameters();
+    if (sampleFrames > workCapacity && growWorkBuffers(sampleFrames)) {
         // Should storage run out, the block runs in pieces of the old size.
-        growWorkBuffers(sampleFrames);
+        engine.reserve(workCapacity);
     }
     // Other threads may flip the flags; a block sees one state throughout.
     const bool feedTuner = tunerOn;
@@ -160,14 +228,18 @@ void Effect::processChunk(float* const* inputs, float* const* outputs, int offse
     double* left = leftBuffer.get();
     double* right = rightBuffer.get();
     const float* in0 = inputs[0] + offset;
+    // A NaN or infinite sample would stay in every recursive state of the
+    // rig for good; it enters as silence.
     if (inputs[1] != nullptr) {
         const float* in1 = inputs[1] + offset;
         for (int k = 0; k < n; ++k) {
-            mono[k] = static_cast<double>(in0[k]) + static_cast<double>(in1[k]);
+            const double x = static_cast<double>(in0[k]) + static_cast<double>(in1[k]);
+            mono[k] = std::isfinite(x) ? x : 0.0;
         }
     } else {
         for (int k = 0; k < n; ++k) {
-            mono[k] = static_cast<double>(in0[k]);
+            const double x = static_cast<double>(in0[k]);
+            mono[k] = std::isfinite(x) ? x : 0.0;
         }
     }
 
@@ -183,24 +255,35 @@ void Effect::processChunk(float* const* inputs, float* const* outputs, int offse
     }
 
     float* out0 = outputs[0] + offset;
-    for (int k = 0; k < n; ++k) {
-        out0[k] = static_cast<float>(left[k]);
-    }
-    if (outputs[1] != nullptr) {
-        float* out1 = outputs[1] + offset;
-        for (int k = 0; k < n; ++k) {
-            out1[k] = static_cast<float>(right[k]);
+    float* out1 = outputs[1] != nullptr ? outputs[1] + offset : nullptr;
+    bool finite = narrowFinite(left, out0, n);
+    finite &= out1 != nullptr ? narrowFinite(right, out1, n) : fitsFloats(right, n);
+    if (!finite) {
+        // Whatever got into the rig, the host hears silence for this block
+        // and the next one starts from clean signal state.
+        std::fill(out0, out0 + n, 0.0f);
+        if (out1 != nullptr) {
+            std::fill(out1, out1 + n, 0.0f);
         }
+        engine.clearSignalState();
+        silencedBlocks = silencedBlocks + 1;
     }
 }
 
 void Effect::setParameter(VstInt32 index, float value) {
     if (inParameterRange(index)) {
-        if (inProgramRange(curProgram_)) {
-            programs[curProgram_].values[index] = value;
+        const VstInt32 program = currentProgram;
+        if (inProgramRange(program)) {
+            programs[program].values[index] = value;
         }
         parameters[index].value = value;
-        engine.setParameter(index, static_cast<double>(value));
+        if (handOffToAudio) {
+            // The engine belongs to the audio thread; it takes the value at
+            // the next block start, where its modules would take it anyway.
+            pendingParameters.fetch_or(parameterBit(index), std::memory_order_release);
+        } else {
+            engine.setParameter(index, static_cast<double>(value));
+        }
     }
     if (editor_ != nullptr) {
         editor_->setParameter(index, value);
@@ -212,25 +295,25 @@ float Effect::getParameter(VstInt32 index) {
 }
 
 VstInt32 Effect::getProgram() {
-    return curProgram_;
+    return currentProgram;
 }
 
 void Effect::setProgram(VstInt32 program) {
     if (!inProgramRange(program)) {
         return;
     }
-    curProgram_ = program;
+    currentProgram = program;
     for (int i = 0; i < kParameterCount; ++i) {
         setParameter(i, programs[program].values[i]);
     }
 }
 
 void Effect::setProgramName(char* name) {
-    writeField(programs[curProgram_].name, kProgramNameWidth, name);
+    writeField(programs[currentProgram].name, kProgramNameWidth, name);
 }
 
 void Effect::getProgramName(char* name) {
-    readField(name, programs[curProgram_].name, kProgramNameWidth);
+    readField(name, programs[currentProgram].name, kProgramNameWidth);
 }
 
 void Effect::getParameterLabel(VstInt32 index, char* label) {
@@ -274,8 +357,9 @@ bool Effect::string2parameter(VstInt32 index, char* text) {
     }
     value = std::min(1.0f, std::max(0.0f, value));
     parameters[index].value = value;
-    if (inProgramRange(curProgram_)) {
-        programs[curProgram_].values[index] = value;
+    const VstInt32 program = currentProgram;
+    if (inProgramRange(program)) {
+        programs[program].values[index] = value;
     }
     return true;
 }

@@ -2,9 +2,12 @@
 // and display texts, the audio entry, and the meter readings for the window.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "engine/amp_engine.h"
+#include "engine/relaxed.h"
 #include "engine/tuner.h"
 #include "platform/vst/audio_effect.h"
 #include "plugin/parameter_table.h"
@@ -21,10 +24,20 @@ constexpr int kEffectNameWidth = 32;
 constexpr int kVendorWidth = 64;
 constexpr int kProductWidth = 64;
 
+// Vendor-specific dispatcher call. With index kSilencedBlocksQuery it answers
+// how many blocks this instance has replaced by silence because their output
+// was not finite (each such block also cleared the engine's signal state).
+constexpr VstInt32 kVendorSpecificOpcode = 50;
+constexpr VstInt32 kSilencedBlocksQuery = fourCharId("FLMn");
+// The host's largest block length (value). Taken only before the first block
+// or while suspended, when no block can be running.
+constexpr VstInt32 kSetBlockSizeOpcode = 11;
+
 struct ParameterRecord {
     ParameterRecord();
 
-    float value;
+    // Written by whichever thread delivers a change, read by all.
+    Relaxed<float> value;
     char name[kNameWidth];
     char label[kLabelWidth];
 };
@@ -33,7 +46,7 @@ struct ProgramRecord {
     ProgramRecord();
 
     char name[kProgramNameWidth];
-    float values[kParameterCount];
+    Relaxed<float> values[kParameterCount];
 };
 
 // Writes text into a field of the given width: cut to the width, padded with
@@ -47,6 +60,10 @@ class Effect : public AudioEffectX {
     explicit Effect(HostCallback hostCallback);
     ~Effect() override;
 
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                         float opt) override;
+
+    void suspend() override;
     void resume() override;
     void setSampleRate(float sampleRate) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
@@ -78,6 +95,10 @@ class Effect : public AudioEffectX {
     const ProgramRecord& programRecord(int program) const { return programs[program]; }
     int workBufferCapacity() const { return workCapacity; }
     bool isProcessingEnabled() const { return processingEnabled; }
+    // The engine, for inspection; only the audio thread changes it.
+    const AmpEngine& audioEngine() const { return engine; }
+    // Blocks replaced by silence because their output was not finite.
+    long silencedBlockCount() const { return silencedBlocks; }
 
     // Loads factory program 0..19 into the parameters; other numbers do
     // nothing. Only the constructor calls it.
@@ -87,9 +108,14 @@ class Effect : public AudioEffectX {
     Tuner tuner;
     // Only the window's tuner button changes it; the input reaches the tuner
     // only while it is set.
-    bool tunerOn = false;
+    Relaxed<bool> tunerOn{false};
 
   private:
+    // Hands the parameters changed since the last block to the engine, in
+    // index order; runs on the audio thread at block start.
+    void applyPendingParameters();
+    // Grows the engine's block buffers to n samples; false (kept) on failure.
+    bool growEngineBuffers(int n);
     // Grows the work buffers to n samples; false (buffers kept) when storage
     // cannot be had.
     bool growWorkBuffers(int n);
@@ -108,7 +134,17 @@ class Effect : public AudioEffectX {
     std::unique_ptr<double[]> monoBuffer;
     std::unique_ptr<double[]> leftBuffer;
     std::unique_ptr<double[]> rightBuffer;
-    bool processingEnabled;
+    Relaxed<bool> processingEnabled;
+    // The current program; the interface base's number is not used, so that
+    // other threads can read it while it changes.
+    Relaxed<VstInt32> currentProgram{0};
+    // One bit per parameter index set since the engine last took it. Until
+    // the constructor ends, changes reach the engine at once.
+    std::atomic<std::uint64_t> pendingParameters{0};
+    bool handOffToAudio = false;
+    Relaxed<long> silencedBlocks{0};
+    // Set by the first block after construction or a suspend.
+    Relaxed<bool> blocksRunning{false};
 };
 
 }  // namespace flm

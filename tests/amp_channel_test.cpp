@@ -153,7 +153,7 @@ TEST(AmpChannelTest, WarmedUpChannelIsQuietOnSilence) {
     EXPECT_EQ(dummy, 0.0);
 }
 
-TEST(AmpChannelTest, ReallocatesOnlyWhenFactorTimesLengthChanges) {
+TEST(AmpChannelTest, GrowsOnlyForALongerBlockThanAnyBefore) {
     std::vector<std::size_t> sizes;
     AmpChannel channel;
     std::vector<double> block(512, 0.01);
@@ -165,31 +165,24 @@ TEST(AmpChannelTest, ReallocatesOnlyWhenFactorTimesLengthChanges) {
     }
     allocation_hook::arraySizes = nullptr;
     EXPECT_TRUE(sizes.empty()) << "steady block length allocated " << sizes.size() << " times";
-    int oversampled = 0;
-    allocation_hook::arraySizes = &sizes;
+    // The first 512-sample block grows the channel's buffer and the dry
+    // copies, once; from then on 256 and 512 both fit.
+    long first = 0;
+    long later = 0;
     for (int i = 0; i < 6; ++i) {
-        sizes.clear();
+        const long before = allocation_hook::count.load();
         channel.process(block.data(), i % 2 ? 256 : 512);
-        const std::size_t expected = (i % 2 ? 1024 : 2048) * sizeof(double);
-        for (std::size_t s : sizes) {
-            oversampled += s == expected;
-        }
+        (i == 0 ? first : later) += allocation_hook::count.load() - before;
     }
-    allocation_hook::arraySizes = nullptr;
-    // Two arrays of L n doubles per change: the channel's buffer and the
-    // preamp's dry copy at the raised rate.
-    EXPECT_EQ(oversampled, 12);
-    // At 96000 Hz the factor is 2: a 256-sample block needs 512 doubles.
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(later, 0);
+    // At 96000 Hz the factor is 2: a 256-sample block needs 512 doubles,
+    // which the grown buffers hold.
     channel.setSampleRate(96000.0);
-    sizes.clear();
-    allocation_hook::arraySizes = &sizes;
+    const long before = allocation_hook::count.load();
     channel.process(block.data(), 256);
-    allocation_hook::arraySizes = nullptr;
-    int found = 0;
-    for (std::size_t s : sizes) {
-        found += s == 512 * sizeof(double);
-    }
-    EXPECT_EQ(found, 2);
+    channel.process(block.data(), 512);
+    EXPECT_EQ(allocation_hook::count.load(), before);
 }
 
 // Strongest component that is not a harmonic of 3 kHz, relative to the

@@ -226,9 +226,18 @@ TEST(AmpEngine, SteadyBlocksAllocateNothing) {
     }
     EXPECT_EQ(allocation_hook::count.load(), before);
 
-    // A new block length reallocates the dry copies: the counter does count.
+    // A shorter block uses part of the buffers; a longer one than any before
+    // grows them (the counter does count), once.
     engine.process(mono.data(), left.data(), right.data(), 128);
-    EXPECT_GT(allocation_hook::count.load(), before);
+    EXPECT_EQ(allocation_hook::count.load(), before);
+    std::vector<double> mono2(512), left2(512), right2(512);
+    engine.process(mono2.data(), left2.data(), right2.data(), 512);
+    const long grown = allocation_hook::count.load();
+    EXPECT_GT(grown, before);
+    for (int n : {511, 512, 1, 300, 512}) {
+        engine.process(mono2.data(), left2.data(), right2.data(), n);
+    }
+    EXPECT_EQ(allocation_hook::count.load(), grown);
 }
 
 // A cabinet selection only records the request; the next block takes it over
@@ -257,3 +266,76 @@ TEST(AmpEngine, CabinetLoadHappensInTheNextBlockWithoutAllocating) {
 
 }  // namespace
 }  // namespace flm
+
+// Whatever got into the rig, clearing its signal state brings the sound back
+// at once and keeps every setting.
+TEST(AmpEngine, ClearingSignalStateRecoversFromANonFiniteSample) {
+    flm::AmpEngine poisoned;
+    flm::AmpEngine reference;
+    for (flm::AmpEngine* e : {&poisoned, &reference}) {
+        e->setParameter(51, 0.75);  // 4x10 cabinet
+        e->setParameter(35, 0.8);
+    }
+    const int n = 512;
+    std::vector<double> mono(n), left(n), right(n);
+    double heard[2] = {0.0, 0.0};
+    for (int block = 0; block < 60; ++block) {
+        for (int k = 0; k < 2; ++k) {
+            flm::AmpEngine& e = k == 0 ? poisoned : reference;
+            for (int i = 0; i < n; ++i) {
+                mono[static_cast<std::size_t>(i)] = 0.3 * std::sin(0.0078 * (block * n + i));
+            }
+            if (k == 0 && block == 5) {
+                mono[7] = std::numeric_limits<double>::quiet_NaN();
+            }
+            e.process(mono.data(), left.data(), right.data(), n);
+            if (k == 0 && block == 5) {
+                EXPECT_TRUE(std::isnan(left[n - 1]));
+                poisoned.clearSignalState();
+                EXPECT_EQ(poisoned.inputMeterLevel(), 0.0);
+                EXPECT_EQ(poisoned.outputMeterLevel(), 0.0);
+                continue;
+            }
+            for (int i = 0; i < n; ++i) {
+                ASSERT_TRUE(std::isfinite(left[static_cast<std::size_t>(i)])) << block;
+                ASSERT_TRUE(std::isfinite(right[static_cast<std::size_t>(i)])) << block;
+                if (block >= 20) {
+                    heard[k] +=
+                        left[static_cast<std::size_t>(i)] * left[static_cast<std::size_t>(i)];
+                }
+            }
+        }
+    }
+    ASSERT_GT(heard[1], 0.0);
+    EXPECT_NEAR(heard[0] / heard[1], 1.0, 0.1);
+    for (int index = 0; index <= 54; ++index) {
+        const double a = poisoned.parameterCacheEntry(index);
+        const double b = reference.parameterCacheEntry(index);
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << index;
+    }
+}
+
+// Without storage for a longer block, the engine runs it in pieces of the
+// length it holds: exactly what a host sending those pieces would get.
+TEST(AmpEngine, LongerBlockWithoutStorageRunsInPiecesOfTheOldLength) {
+    flm::AmpEngine whole;
+    flm::AmpEngine pieces;
+    ASSERT_TRUE(whole.reserve(256));
+    ASSERT_TRUE(pieces.reserve(256));
+    std::vector<double> input(1024);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] = 0.3 * std::sin(0.01 * static_cast<double>(i));
+    }
+    std::vector<double> mono = input, left(1024), right(1024);
+    allocation_hook::failNothrow = true;
+    whole.process(mono.data(), left.data(), right.data(), 1024);
+    allocation_hook::failNothrow = false;
+    EXPECT_EQ(whole.blockCapacity(), 256);
+
+    std::vector<double> mono2 = input, left2(1024), right2(1024);
+    for (int offset = 0; offset < 1024; offset += 256) {
+        pieces.process(mono2.data() + offset, left2.data() + offset, right2.data() + offset, 256);
+    }
+    EXPECT_EQ(left, left2);
+    EXPECT_EQ(right, right2);
+}

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "tests/allocation_hook.h"
@@ -459,3 +464,220 @@ TEST(CreateEffectInstance, AFailingConstructorReleasesTheStorageAndPassesTheFail
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kReliabBlock = 512;
+
+// Renders `blocks` blocks of a bass-like mono signal through a fresh Effect;
+// `before` runs once ahead of the first block, `input` may spoil the input.
+std::vector<float> renderThrough(const std::function<void(Effect&)>& before, int blocks,
+                                 const std::function<void(int, std::vector<float>&)>& input,
+                                 Effect** out = nullptr) {
+    std::unique_ptr<Effect> e(new Effect(testHost));
+    before(*e);
+    std::vector<float> rendered;
+    std::vector<float> in(kReliabBlock), left(kReliabBlock), right(kReliabBlock);
+    for (int b = 0; b < blocks; ++b) {
+        for (int k = 0; k < kReliabBlock; ++k) {
+            const double t = static_cast<double>(b * kReliabBlock + k);
+            in[static_cast<std::size_t>(k)] =
+                static_cast<float>(0.3 * std::sin(0.0078 * t) + 0.1 * std::sin(0.031 * t));
+        }
+        input(b, in);
+        float* ins[2] = {in.data(), nullptr};
+        float* outs[2] = {left.data(), right.data()};
+        e->processReplacing(ins, outs, kReliabBlock);
+        rendered.insert(rendered.end(), left.begin(), left.end());
+        rendered.insert(rendered.end(), right.begin(), right.end());
+    }
+    if (out != nullptr) {
+        *out = e.release();
+    }
+    return rendered;
+}
+
+void clean(int, std::vector<float>&) {}
+void nothing(Effect&) {}
+
+double energy(const std::vector<float>& v, std::size_t from, std::size_t to) {
+    double sum = 0.0;
+    for (std::size_t k = from; k < to; ++k) {
+        sum += static_cast<double>(v[k]) * static_cast<double>(v[k]);
+    }
+    return sum;
+}
+
+}  // namespace
+
+// NaN and infinite input samples enter as silence: the output stays finite
+// and, one block after they stop, is the clean render's again but for the
+// few samples they replaced.
+TEST(EffectReliability, NonFiniteInputSamplesEnterAsSilence) {
+    const std::vector<float> reference = renderThrough(nothing, 60, clean);
+    const std::vector<float> spoiled =
+        renderThrough(nothing, 60, [](int b, std::vector<float>& in) {
+            if (b >= 10 && b < 14) {
+                in[3] = std::numeric_limits<float>::quiet_NaN();
+                in[100] = std::numeric_limits<float>::infinity();
+                in[200] = -std::numeric_limits<float>::infinity();
+            }
+        });
+    for (std::size_t k = 0; k < spoiled.size(); ++k) {
+        ASSERT_TRUE(std::isfinite(spoiled[k])) << k;
+    }
+    // From one block after the last bad sample on, window by window.
+    const std::size_t window = 2 * kReliabBlock * 4;
+    for (std::size_t from = 2 * kReliabBlock * 15; from + window <= spoiled.size();
+         from += window) {
+        std::vector<float> diff(window);
+        for (std::size_t k = 0; k < window; ++k) {
+            diff[k] = spoiled[from + k] - reference[from + k];
+        }
+        const double clean = energy(reference, from, from + window);
+        ASSERT_GT(clean, 0.0);
+        EXPECT_LT(energy(diff, 0, window), 0.01 * clean) << "window at " << from;
+    }
+    EXPECT_EQ(std::vector<float>(reference.begin(), reference.begin() + 2 * kReliabBlock * 10),
+              std::vector<float>(spoiled.begin(), spoiled.begin() + 2 * kReliabBlock * 10));
+}
+
+// Infinite values are refused like NaN wherever the map has no range of its
+// own: the render stays bit for bit the clean one.
+TEST(EffectReliability, InfiniteParameterValuesChangeNothing) {
+    const std::vector<float> reference = renderThrough(nothing, 12, clean);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int index : {1, 9, 10, 11, 12, 13, 20, 21, 23, 24, 35, 40, 46, 47, 52, 2, 27, 48, 0, 51}) {
+        for (float value : {inf, -inf}) {
+            SCOPED_TRACE(testing::Message() << "index " << index << " value " << value);
+            const std::vector<float> rendered =
+                renderThrough([&](Effect& e) { e.setParameter(index, value); }, 12, clean);
+            ASSERT_EQ(rendered, reference);
+        }
+    }
+}
+
+// Should a block's output not be finite anyway (here a finite but absurd
+// band gain), the host hears silence for it, the count says so, and the
+// sound comes back once the value is sane again.
+TEST(EffectReliability, NonFiniteOutputIsSilencedCountedAndRecovers) {
+    Effect* raw = nullptr;
+    const int blocks = 16;
+    const std::vector<float> broken =
+        renderThrough([](Effect& e) { e.setParameter(35, 1e30f); }, blocks, clean, &raw);
+    std::unique_ptr<Effect> e(raw);
+    long silent = 0;
+    for (int b = 0; b < blocks; ++b) {
+        bool zero = true;
+        for (int k = 0; k < 2 * kReliabBlock; ++k) {
+            const float v = broken[static_cast<std::size_t>(b * 2 * kReliabBlock + k)];
+            ASSERT_TRUE(std::isfinite(v));
+            zero = zero && v == 0.0f;
+        }
+        silent += zero ? 1 : 0;
+    }
+    EXPECT_GE(silent, 1);
+    EXPECT_EQ(e->silencedBlockCount(), silent);
+    AEffect* fx = e->getAeffect();
+    EXPECT_EQ(
+        fx->dispatcher(fx, flm::kVendorSpecificOpcode, flm::kSilencedBlocksQuery, 0, nullptr, 0.0f),
+        silent);
+    EXPECT_EQ(fx->dispatcher(fx, flm::kVendorSpecificOpcode, 0, 0, nullptr, 0.0f), 0);
+
+    e->setParameter(35, 0.5f);
+    std::vector<float> in = tone(kReliabBlock, 0.3f), left(kReliabBlock), right(kReliabBlock);
+    double heard = 0.0;
+    for (int b = 0; b < 40; ++b) {
+        float* ins[2] = {in.data(), nullptr};
+        float* outs[2] = {left.data(), right.data()};
+        e->processReplacing(ins, outs, kReliabBlock);
+        for (float v : left) {
+            ASSERT_TRUE(std::isfinite(v));
+            heard += b >= 30 ? static_cast<double>(v) * v : 0.0;
+        }
+    }
+    EXPECT_GT(heard, 0.0);
+    EXPECT_LT(e->silencedBlockCount(), silent + 10);
+}
+
+// Hosts alternate lengths (511 then 512, or a last short block): after the
+// first block nothing allocates.
+TEST(EffectReliability, AlternatingBlockLengthsAllocateNothingAfterTheFirstBlock) {
+    std::unique_ptr<Effect> e(new Effect(testHost));
+    std::vector<float> in = tone(4096, 0.3f), left(4096), right(4096);
+    float* ins[2] = {in.data(), nullptr};
+    float* outs[2] = {left.data(), right.data()};
+    e->processReplacing(ins, outs, 511);
+    const long before = allocation_hook::count.load();
+    for (int b = 0; b < 40; ++b) {
+        e->setParameter(7, 0.3f + 0.01f * static_cast<float>(b));
+        e->processReplacing(ins, outs, b % 2 == 0 ? 512 : 511);
+    }
+    EXPECT_EQ(allocation_hook::count.load(), before);
+    // A longer block than any before grows the buffers once.
+    e->processReplacing(ins, outs, 4096);
+    const long grown = allocation_hook::count.load();
+    for (int n : {4096, 17, 4095, 512}) {
+        e->processReplacing(ins, outs, n);
+    }
+    EXPECT_EQ(allocation_hook::count.load(), grown);
+}
+
+// A switch flipped from another thread while blocks run lands at a block
+// start, so it can never be lost against the end of a fade: switched on last,
+// the module plays.
+TEST(EffectReliability, ModuleSwitchedFromAnotherThreadEndsUpPlaying) {
+    std::unique_ptr<Effect> e(new Effect(testHost));
+    std::vector<float> in = tone(64, 0.3f), left(64), right(64);
+    float* ins[2] = {in.data(), nullptr};
+    float* outs[2] = {left.data(), right.data()};
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> done{false};
+        std::thread flipper([&] {
+            for (int k = 0; k < 400; ++k) {
+                e->setParameter(48, k % 2 == 0 ? 0.0f : 1.0f);
+                e->setParameter(3, k % 3 == 0 ? 1.0f : 0.5f);
+                std::this_thread::sleep_for(std::chrono::microseconds(k % 7 * 30));
+            }
+            e->setParameter(48, 1.0f);
+            e->setParameter(3, 0.5f);
+            done = true;
+        });
+        while (!done) {
+            e->processReplacing(ins, outs, 64);
+        }
+        flipper.join();
+        for (int b = 0; b < 40; ++b) {
+            e->processReplacing(ins, outs, 64);
+        }
+        const flm::AmpEngine& engine = e->audioEngine();
+        ASSERT_TRUE(engine.graphicEq().base().active()) << round;
+        ASSERT_EQ(engine.graphicEq().base().mix(), 1.0) << round;
+        ASSERT_TRUE(engine.channelB().base().active()) << round;
+        ASSERT_EQ(engine.channelB().base().mix(), 1.0) << round;
+    }
+}
+
+// The host's block size grows the buffers off the audio path, but only when
+// no block can be running: before the first one or while suspended.
+TEST(EffectReliability, BlockSizeGrowsBuffersOnlyWhileNoBlockRuns) {
+    std::unique_ptr<Effect> e(new Effect(testHost));
+    AEffect* fx = e->getAeffect();
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, 2048, nullptr, 0.0f);
+    EXPECT_EQ(e->workBufferCapacity(), 2048);
+    EXPECT_GE(e->audioEngine().blockCapacity(), 2048);
+    std::vector<float> in = tone(2048, 0.3f), left(2048), right(2048);
+    float* ins[2] = {in.data(), nullptr};
+    float* outs[2] = {left.data(), right.data()};
+    const long before = allocation_hook::count.load();
+    e->processReplacing(ins, outs, 2048);
+    EXPECT_EQ(allocation_hook::count.load(), before);
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, 4096, nullptr, 0.0f);
+    EXPECT_EQ(e->workBufferCapacity(), 2048);
+    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, 4096, nullptr, 0.0f);
+    EXPECT_EQ(e->workBufferCapacity(), 4096);
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, -5, nullptr, 0.0f);
+    fx->dispatcher(fx, flm::kSetBlockSizeOpcode, 0, VstIntPtr{1} << 40, nullptr, 0.0f);
+    EXPECT_EQ(e->workBufferCapacity(), 4096);
+}

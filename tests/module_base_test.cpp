@@ -139,3 +139,50 @@ TEST(ModuleSwitch, MovesOnlyOnANewPositionAndIgnoresNaN) {
 
 }  // namespace
 }  // namespace flm
+
+// A switch-on that lands right after the sample on which a fade towards off
+// ended must start a fade in, whatever the block length that ended it.
+TEST(ModuleBase, SwitchedOnExactlyAsItsFadeEndsPlaysAgain) {
+    for (int block : {1, 2, 7, 64, 441, 882, 883, 1000}) {
+        SCOPED_TRACE(block);
+        flm::ModuleBase base;
+        std::vector<double> buf(static_cast<std::size_t>(block), 1.0);
+        base.crossfade(buf.data(), block);
+        for (int round = 0; round < 20; ++round) {
+            base.setEnabled(0.0);
+            while (base.active()) {
+                base.saveDry(buf.data(), block);
+                base.crossfade(buf.data(), block);
+            }
+            base.setEnabled(1.0);
+            ASSERT_TRUE(base.active());
+            ASSERT_TRUE(base.enabled());
+            ASSERT_TRUE(base.ramping());
+            for (int n = 0; n <= 882 / block + 1; ++n) {
+                base.crossfade(buf.data(), block);
+            }
+            ASSERT_FALSE(base.ramping());
+            ASSERT_EQ(base.mix(), 1.0);
+        }
+    }
+}
+
+// Storage grows to the longest length asked for and never shrinks; a new
+// length still reads as zeros and the same length keeps the samples.
+TEST(SampleBuffer, StorageGrowsOnceAndANewLengthStillReadsZeros) {
+    flm::SampleBuffer b;
+    const std::vector<double> src(512, 0.25);
+    EXPECT_TRUE(b.assign(src.data(), 512));
+    EXPECT_EQ(b.capacity(), 512);
+    EXPECT_TRUE(b.resize(511));
+    EXPECT_EQ(b.capacity(), 512);
+    for (int i = 0; i < 511; ++i) {
+        ASSERT_EQ(b.data()[i], 0.0);
+    }
+    b.assign(src.data(), 511);
+    EXPECT_TRUE(b.resize(511));
+    EXPECT_EQ(b.data()[510], 0.25);
+    EXPECT_TRUE(b.reserve(2048));
+    EXPECT_EQ(b.count(), 511);
+    EXPECT_EQ(b.data()[510], 0.25);
+}

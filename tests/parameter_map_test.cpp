@@ -639,3 +639,25 @@ TEST(ParameterMap, SetAllSendsEveryIndex) {
 
 }  // namespace
 }  // namespace flm
+
+// Infinity is refused wherever NaN is: no index takes either into its cache,
+// so neither reaches a module.
+TEST(ParameterMap, InfinityIsRefusedLikeNaNOnEveryIndex) {
+    flm::AmpEngine engine;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int index = 0; index <= 54; ++index) {
+        const double before = engine.parameterCacheEntry(index);
+        for (double x : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+            engine.setParameter(index, x);
+            const double after = engine.parameterCacheEntry(index);
+            if (std::isnan(before)) {
+                EXPECT_TRUE(std::isnan(after)) << index;
+            } else {
+                EXPECT_EQ(after, before) << "index " << index << " value " << x;
+            }
+        }
+    }
+    // Large finite values still pass where the map has no range of its own.
+    engine.setParameter(9, 1e6);
+    EXPECT_EQ(engine.parameterCacheEntry(9), 1e6);
+}

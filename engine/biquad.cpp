@@ -305,23 +305,15 @@ namespace {
 
 constexpr int kMaxLanes = 16;
 
-// A lane's set copied into one record, so a pass keeps them side by side.
-struct LaneState {
-    BiquadCoefficients c;
-    double x1, x2, y1, y2;
+// A lane's set copied into one record with its buffer and lag, so a pass
+// keeps them side by side.
+struct LaneState : BiquadSet {
     double* buffer;
     int lag;
 };
 
 inline void laneTick(LaneState& s, int i) {
-    const double x = s.buffer[i];
-    double y = s.c.na1 * s.y1 + s.c.na2 * s.y2 + s.c.b0 * x + s.c.b1 * s.x1 + s.c.b2 * s.x2;
-    y = denormalGuard(y);
-    s.y2 = s.y1;
-    s.y1 = y;
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.buffer[i] = y;
+    s.buffer[i] = biquadTick(s, s.buffer[i]);
 }
 
 // Clock t runs lane k on sample t - lag; in the middle every lane has a
@@ -376,8 +368,8 @@ void runChain(LaneState* lanes, int n, int count) {
     double* buffer = lanes[0].buffer;
     LaneState st[2 * P];
     for (int k = 0; k < 2 * P; ++k) {
-        st[k] =
-            k < n ? lanes[k] : LaneState{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0, buffer, k};
+        st[k] = k < n ? lanes[k]
+                      : LaneState{{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0}, buffer, k};
     }
     for (int t = 0; t < n - 1; ++t) {
         for (int k = 0; k <= t; ++k) {
@@ -425,21 +417,19 @@ void runChain(LaneState* lanes, int n, int count) {
         _mm_storeu_pd(out, y1[last / 2]);
         buffer[t - last] = out[last % 2];
     }
-    for (int p = 0; p < P; ++p) {
-        double v[2];
-        _mm_storeu_pd(v, x1[p]);
-        st[2 * p].x1 = v[0];
-        st[2 * p + 1].x1 = v[1];
-        _mm_storeu_pd(v, x2[p]);
-        st[2 * p].x2 = v[0];
-        st[2 * p + 1].x2 = v[1];
-        _mm_storeu_pd(v, y1[p]);
-        st[2 * p].y1 = v[0];
-        st[2 * p + 1].y1 = v[1];
-        _mm_storeu_pd(v, y2[p]);
-        st[2 * p].y2 = v[0];
-        st[2 * p + 1].y2 = v[1];
-    }
+    // Each pair's lanes back into the two stages' states.
+    const auto unpack = [&st](const __m128d* state, double BiquadSet::*field) {
+        for (int p = 0; p < P; ++p) {
+            double v[2];
+            _mm_storeu_pd(v, state[p]);
+            st[2 * p].*field = v[0];
+            st[2 * p + 1].*field = v[1];
+        }
+    };
+    unpack(x1, &BiquadSet::x1);
+    unpack(x2, &BiquadSet::x2);
+    unpack(y1, &BiquadSet::y1);
+    unpack(y2, &BiquadSet::y2);
     // The last clocks read what the earlier stages handed on through the buffer.
     for (int k = 1; k < n; ++k) {
         buffer[count - k] = st[k - 1].y1;
@@ -508,7 +498,7 @@ void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count) {
         // block; the room is kept growing at the same moments.
         f.reserve(count);
         const BiquadSet& set = f.sets_.current();
-        st[n] = {set.c, set.x1, set.x2, set.y1, set.y2, lanes[k].buffer, lanes[k].lag};
+        st[n] = {set, lanes[k].buffer, lanes[k].lag};
         ++n;
     }
     if (n == 0) {

@@ -123,19 +123,13 @@ void Compressor::processPair(Compressor& a, double* blockA, Compressor& b, doubl
     // The dry copies process() would store need their room at the same moments.
     a.reserve(count);
     b.reserve(count);
-    CompressorSet sa = a.sets_.current();
-    CompressorSet sb = b.sets_.current();
-    for (int i = 0; i < count; ++i) {
-        compressorEnvelopeStep(sa, blockA[i]);
-        blockA[i] = compressorGain(sa, sa.env) * blockA[i];
-        compressorEnvelopeStep(sb, blockB[i]);
-        blockB[i] = compressorGain(sb, sb.env) * blockB[i];
-    }
+    runSteadyPair(a.sets_, blockA, b.sets_, blockB, count, [](CompressorSet& set, double x) {
+        compressorEnvelopeStep(set, x);
+        return compressorGain(set, set.env) * x;
+    });
     // The idle sets follow the live envelopes, as in process().
-    a.sets_.current() = sa;
-    a.sets_.previous().env = sa.env;
-    b.sets_.current() = sb;
-    b.sets_.previous().env = sb.env;
+    a.sets_.previous().env = a.sets_.current().env;
+    b.sets_.previous().env = b.sets_.current().env;
 }
 
 void Compressor::process(double* block, int count) {

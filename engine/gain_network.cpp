@@ -181,14 +181,7 @@ void GainNetwork::processPair(GainNetwork& a, double* bufferA, GainNetwork& b, d
         b.process(bufferB, count);
         return;
     }
-    GainNetworkSet sa = a.sets_.current();
-    GainNetworkSet sb = b.sets_.current();
-    for (int i = 0; i < count; ++i) {
-        bufferA[i] = filterSample(sa, bufferA[i]);
-        bufferB[i] = filterSample(sb, bufferB[i]);
-    }
-    a.sets_.current() = sa;
-    b.sets_.current() = sb;
+    runSteadyPair(a.sets_, bufferA, b.sets_, bufferB, count, filterSample);
 }
 
 void GainNetwork::process(double* buffer, int count) {

@@ -239,14 +239,8 @@ void TubeStage::processPair(TubeStage& a, double* bufferA, TubeStage& b, double*
     // The dry copies process() would store need their room at the same moments.
     a.reserve(count);
     b.reserve(count);
-    TubeStageSet sa = a.sets_.current();
-    TubeStageSet sb = b.sets_.current();
-    for (int i = 0; i < count; ++i) {
-        bufferA[i] = tubeStageStep(sa, bufferA[i]);
-        bufferB[i] = tubeStageStep(sb, bufferB[i]);
-    }
-    a.sets_.current() = sa;
-    b.sets_.current() = sb;
+    runSteadyPair(a.sets_, bufferA, b.sets_, bufferB, count,
+                  [](TubeStageSet& set, double x) { return tubeStageStep(set, x); });
 }
 
 void TubeStage::process(double* buffer, int count) {

@@ -278,7 +278,12 @@ void Biquad::process(double* block, int count) {
     if (!base_.active()) {
         return;
     }
-    base_.saveDry(block, count);
+    // The dry copy serves only a switch fade; its room still grows as the copy would.
+    if (base_.ramping() || !base_.enabled()) {
+        base_.saveDry(block, count);
+    } else {
+        base_.reserve(count);
+    }
     sets_.begin([this](BiquadSet& s) { design(s); });
     sets_.process(block, count, biquadRun, biquadTick);
     base_.crossfade(block, count);

@@ -136,7 +136,12 @@ void Compressor::process(double* block, int count) {
     if (!base_.active()) {
         return;
     }
-    base_.saveDry(block, count);
+    // The dry copy serves only a switch fade; its room still grows as the copy would.
+    if (base_.ramping() || !base_.enabled()) {
+        base_.saveDry(block, count);
+    } else {
+        base_.reserve(count);
+    }
     sets_.begin([this](CompressorSet& set) { design(set); });
     CompressorSet& idle = sets_.previous();
     sets_.process(

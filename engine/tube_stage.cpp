@@ -247,7 +247,12 @@ void TubeStage::process(double* buffer, int count) {
     if (!base_.active()) {
         return;
     }
-    base_.saveDry(buffer, count);
+    // The dry copy serves only a switch fade; its room still grows as the copy would.
+    if (base_.ramping() || !base_.enabled()) {
+        base_.saveDry(buffer, count);
+    } else {
+        base_.reserve(count);
+    }
     sets_.begin([this](TubeStageSet& set) { design(set); });
     sets_.process(
         buffer, count,

@@ -24,8 +24,9 @@ constexpr const char* kHostProduct = "flmhost";
 constexpr const char* kHostCanDo[] = {"sizeWindow"};
 
 // The instance being created: the entry may call back before the host has the
-// record in hand to find itself by.
-PluginHost* gLoading = nullptr;
+// record in hand to find itself by. One per thread, since several threads may
+// load instances at once.
+thread_local PluginHost* gLoading = nullptr;
 
 VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                        float opt) {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,10 @@
 #include <thread>
 #include <vector>
 
+#include "host/library_host.h"
 #include "host/plugin_host.h"
+#include "platform/pluginlib/control_state.h"
+#include "platform/vst/vendor_extensions.h"
 
 // Allocations made on a thread while it is marked as the audio thread are
 // counted; everything else allocates as usual.
@@ -203,6 +207,16 @@ struct Totals {
     long long suspends = 0;
     long long silencedBlocks = 0;
     long instances = 0;
+    long windowOpenings = 0;
+    long snapshots = 0;
+    long panelToggles = 0;
+    long long windowBlocks = 0;
+    long libraryCombinations = 0;
+    long long libraryBlocks = 0;
+    long long bypassedBlocks = 0;
+    std::atomic<long long> controlChanges{0};
+    std::size_t stateBytes = 0;
+    int stateControls = 0;
     // Worst ratio of a combination's longest block to its average block.
     double worstRatio = 0.0;
     double worstLongest = 0.0;
@@ -365,8 +379,11 @@ void readTexts(Instance& plugin, unsigned long seed, const std::atomic<bool>& st
 // A bass-like test signal with, now and then, samples no host should send.
 class Signal {
   public:
-    Signal(double rate, unsigned long seed)
-        : rng_(static_cast<std::mt19937::result_type>(seed)), step_(kTwoPi * 55.0 / rate) {}
+    // Without bad samples, for checks that compare the output with the input.
+    Signal(double rate, unsigned long seed, bool withBadSamples = true)
+        : rng_(static_cast<std::mt19937::result_type>(seed)),
+          step_(kTwoPi * 55.0 / rate),
+          withBadSamples_(withBadSamples) {}
 
     // Fills n samples of each channel; returns the number of bad samples.
     int fill(float* left, float* right, int n) {
@@ -379,7 +396,7 @@ class Signal {
                 right[k] = 0.5f * left[k];
             }
         }
-        if (std::uniform_int_distribution<int>(0, 15)(rng_) != 0) {
+        if (!withBadSamples_ || std::uniform_int_distribution<int>(0, 15)(rng_) != 0) {
             return 0;
         }
         static const float kBad[] = {
@@ -398,6 +415,7 @@ class Signal {
   private:
     std::mt19937 rng_;
     double step_;
+    bool withBadSamples_;
     double phase_ = 0.0;
 };
 
@@ -408,6 +426,30 @@ void checkFinite(const float* out, int n, const char* channel, long long block) 
                         std::to_string(k) + " in block " + std::to_string(block));
         }
     }
+}
+
+// One block on the calling (audio) thread: its allocations are counted when
+// counted is set, and every output sample must be finite. Answers the
+// seconds it took.
+template <typename Process>
+double checkedBlock(Process&& process, float* const* out, int channels, int n, bool counted,
+                    long long block) {
+    const long allocationsBefore = gAudioAllocations.load();
+    tCountAllocations = counted;
+    const Clock::time_point t0 = Clock::now();
+    process();
+    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    tCountAllocations = false;
+    const long allocated = gAudioAllocations.load() - allocationsBefore;
+    checkFinite(out[0], n, "left", block);
+    if (channels == 2) {
+        checkFinite(out[1], n, "right", block);
+    }
+    if (allocated != 0) {
+        throw Fault(std::to_string(allocated) + " allocations on the audio thread in block " +
+                    std::to_string(block) + " at a steady block length");
+    }
+    return took;
 }
 
 // Runs one combination of rate, block length and channels until its
@@ -446,24 +488,9 @@ void runCombination(double rate, int blockSpec, int channels, unsigned long seed
             float* in[2] = {inL.data(), channels == 2 ? inR.data() : nullptr};
             float* out[2] = {outL.data(), channels == 2 ? outR.data() : nullptr};
 
-            const long allocationsBefore = gAudioAllocations.load();
             // The first block may size what the host's block length needs.
-            tCountAllocations = blockSpec != 0 && blocks > 0;
-            const Clock::time_point t0 = Clock::now();
-            plugin.process(in, out, n);
-            const double took = std::chrono::duration<double>(Clock::now() - t0).count();
-            tCountAllocations = false;
-            const long allocated = gAudioAllocations.load() - allocationsBefore;
-
-            checkFinite(outL.data(), n, "left", blocks);
-            if (channels == 2) {
-                checkFinite(outR.data(), n, "right", blocks);
-            }
-            if (allocated != 0) {
-                throw Fault(std::to_string(allocated) +
-                            " allocations on the audio thread in block " + std::to_string(blocks) +
-                            " at a steady block length");
-            }
+            const double took = checkedBlock([&] { plugin.process(in, out, n); }, out, channels, n,
+                                             blockSpec != 0 && blocks > 0, blocks);
             if (took > kStallSeconds) {
                 throw Fault("block " + std::to_string(blocks) + " took " + std::to_string(took) +
                             " s");
@@ -526,6 +553,392 @@ void shortLife(double rate, unsigned long seed, int blocks) {
     }
 }
 
+// --- The window, opened offscreen through the record ---
+
+constexpr int kWindowWidth = 701;
+constexpr int kWindowHeight = 336;
+constexpr double kWindowRate = 44100.0;
+constexpr int kWindowBlock = 512;
+constexpr int kLeastOpenings = 4;
+constexpr int kIdlesPerStep = 4;
+// A drawn panel has far more colours than this; a blank or failed frame not.
+constexpr std::size_t kLeastColours = 16;
+// The MORE panel covers a good part of the window when shown.
+constexpr long kLeastPanelPixels = 1000;
+
+// The window's picture, copied at once: its pixels are the plug-in's only
+// until its next call.
+std::vector<std::uint32_t> takeSnapshot(Instance& plugin, const char* what) {
+    FlmFrameSnapshot frame{};
+    if (plugin.dispatch(effVendorSpecific, kFlmSnapshotId, 0, &frame) != 1) {
+        throw Fault(std::string("the open window gave no snapshot of ") + what);
+    }
+    if (frame.width != kWindowWidth || frame.height != kWindowHeight) {
+        throw Fault("the snapshot of " + std::string(what) + " is " + std::to_string(frame.width) +
+                    " x " + std::to_string(frame.height) + ", not 701 x 336");
+    }
+    if (frame.pixels == nullptr ||
+        frame.stride < kWindowWidth * static_cast<int>(sizeof(std::uint32_t))) {
+        throw Fault(std::string("the snapshot of ") + what + " has no rows of pixels");
+    }
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWindowWidth) * kWindowHeight);
+    const auto* rows = reinterpret_cast<const unsigned char*>(frame.pixels);
+    for (int y = 0; y < kWindowHeight; ++y) {
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * kWindowWidth],
+                    rows + static_cast<std::ptrdiff_t>(y) * frame.stride,
+                    kWindowWidth * sizeof(std::uint32_t));
+    }
+    std::vector<std::uint32_t> colours = pixels;
+    std::sort(colours.begin(), colours.end());
+    const std::size_t distinct =
+        static_cast<std::size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+    const bool opaque =
+        std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) != 0; });
+    if (distinct < kLeastColours || !opaque) {
+        throw Fault("the snapshot of " + std::string(what) + " is blank (" +
+                    std::to_string(distinct) + " colours)");
+    }
+    return pixels;
+}
+
+long differingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    long count = 0;
+    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+        count += a[k] != b[k] ? 1 : 0;
+    }
+    return count;
+}
+
+void idleWindow(Instance& plugin) {
+    for (int k = 0; k < kIdlesPerStep; ++k) {
+        plugin.dispatch(effEditIdle);
+    }
+}
+
+// The audio thread while the window comes and goes: steady blocks until told
+// to stop. Its faults are handed to the window's thread.
+void playBlocks(Instance& plugin, unsigned long seed, const std::atomic<bool>& stop,
+                long long& blocks, ThreadFault& fault) {
+    Signal signal(kWindowRate, seed);
+    std::vector<float> inL(kWindowBlock), inR(kWindowBlock), outL(kWindowBlock), outR(kWindowBlock);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    try {
+        for (; !stop.load(std::memory_order_relaxed); ++blocks) {
+            signal.fill(inL.data(), inR.data(), kWindowBlock);
+            checkedBlock([&] { plugin.process(in, out, kWindowBlock); }, out, 2, kWindowBlock,
+                         blocks > 0, blocks);
+        }
+    } catch (const Fault& f) {
+        fault.raise(f.what());
+    }
+}
+
+// As a host's window thread does while its audio thread runs and automation
+// arrives from a third: opens the window offscreen, idles it, takes its
+// picture, shows and hides the MORE panel, closes it; again until the
+// deadline.
+void runWindow(unsigned long seed, Clock::time_point deadline, Totals& totals) {
+    Instance plugin;
+    plugin.start(kWindowRate, kWindowBlock);
+    ERect* rect = nullptr;
+    if (plugin.dispatch(effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr ||
+        rect->right - rect->left != kWindowWidth || rect->bottom - rect->top != kWindowHeight) {
+        throw Fault("the window's rectangle is not 701 x 336");
+    }
+    std::atomic<bool> stop{false};
+    ThreadFault audioFault;
+    long long blocks = 0;
+    std::thread sender(sendParameters, std::ref(plugin), seed + 2, std::cref(stop),
+                       std::ref(totals));
+    std::thread audio(playBlocks, std::ref(plugin), seed + 1, std::cref(stop), std::ref(blocks),
+                      std::ref(audioFault));
+    const auto finish = [&] {
+        stop.store(true);
+        sender.join();
+        audio.join();
+    };
+    try {
+        for (int opening = 0; opening < kLeastOpenings || Clock::now() < deadline; ++opening) {
+            if (plugin.dispatch(effEditOpen, 0, 0, nullptr) != 1) {
+                throw Fault("the window did not open offscreen (opening " +
+                            std::to_string(opening + 1) + ")");
+            }
+            ++totals.windowOpenings;
+            idleWindow(plugin);
+            const std::vector<std::uint32_t> main = takeSnapshot(plugin, "the window");
+            if (plugin.dispatch(effVendorSpecific, kFlmMorePanelId, 1) != 1) {
+                throw Fault("the MORE panel did not open");
+            }
+            idleWindow(plugin);
+            const std::vector<std::uint32_t> panel = takeSnapshot(plugin, "the MORE panel");
+            const long changed = differingPixels(main, panel);
+            if (changed < kLeastPanelPixels) {
+                throw Fault("showing the MORE panel changed only " + std::to_string(changed) +
+                            " pixels");
+            }
+            if (plugin.dispatch(effVendorSpecific, kFlmMorePanelId, 0) != 1) {
+                throw Fault("the MORE panel did not close");
+            }
+            totals.panelToggles += 2;
+            idleWindow(plugin);
+            static_cast<void>(takeSnapshot(plugin, "the window after the MORE panel"));
+            totals.snapshots += 3;
+            plugin.dispatch(effEditClose);
+            FlmFrameSnapshot closed{};
+            if (plugin.dispatch(effVendorSpecific, kFlmSnapshotId, 0, &closed) != 0) {
+                throw Fault("the closed window still gave a snapshot");
+            }
+            audioFault.rethrow();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    audioFault.rethrow();
+    totals.windowBlocks += blocks;
+}
+
+// --- The host library binding ---
+
+constexpr OSType kMonoType = fourCharCode("uiRT");
+constexpr OSType kStereoType = fourCharCode("rtst");
+constexpr double kLibraryRates[] = {44100.0, 48000.0, 96000.0};
+// 0 stands for a length that changes every block.
+constexpr int kLibraryBlocks[] = {64, 512, 0};
+constexpr int kLibraryMaxBlock = 4096;
+constexpr int kStateBlocks = 4;
+
+const char* typeText(OSType type) {
+    return type == kMonoType ? "mono type" : "stereo type";
+}
+
+std::string describeLibrary(OSType type, double rate, int block, bool bypass) {
+    char text[128];
+    if (block == 0) {
+        std::snprintf(text, sizeof text, "library, %s, %.0f Hz, changing block lengths, bypass %s",
+                      typeText(type), rate, bypass ? "on" : "off");
+    } else {
+        std::snprintf(text, sizeof text, "library, %s, %.0f Hz, %d-sample blocks, bypass %s",
+                      typeText(type), rate, block, bypass ? "on" : "off");
+    }
+    return text;
+}
+
+// A value for a host control: mostly within its range, sometimes at or far
+// beyond its ends, which the control must hold within them.
+std::int32_t controlValue(const CPluginControl& control, std::mt19937& rng) {
+    const std::int32_t lo = control.minValue();
+    const std::int32_t hi = control.maxValue();
+    switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+        case 0:
+            return lo;
+        case 1:
+            return hi;
+        case 2:
+            return std::numeric_limits<std::int32_t>::min();
+        case 3:
+            return lo > std::numeric_limits<std::int32_t>::min() ? lo - 1 : hi;
+        default:
+            return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
+    }
+}
+
+// Changes host controls as automation does, from its own thread, until told
+// to stop. Master Bypass stays as the combination set it; numbers outside the
+// controls are sent too, and must be ignored.
+void changeControls(CEffectProcessRTAS& process, unsigned long seed, const std::atomic<bool>& stop,
+                    Totals& totals) {
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+    std::uniform_int_distribution<std::int32_t> number(-1, process.getNumControls() + 2);
+    std::uniform_int_distribution<int> pause(0, 200);
+    while (!stop.load(std::memory_order_relaxed)) {
+        const std::int32_t n = number(rng);
+        if (n == process.getMasterBypassControl()) {
+            continue;
+        }
+        const CPluginControl* control = process.getControl(n);
+        process.setControlValue(n, control != nullptr ? controlValue(*control, rng) : 0);
+        totals.controlChanges.fetch_add(1, std::memory_order_relaxed);
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
+    }
+}
+
+void setMasterBypass(CEffectProcessRTAS& process, bool on) {
+    if (process.getMasterBypassControl() == 0) {
+        throw Fault("the instance has no Master Bypass control");
+    }
+    process.setControlValue(process.getMasterBypassControl(), on ? 1 : 0);
+    if (process.isMasterBypassed() != on) {
+        throw Fault(std::string("Master Bypass did not turn ") + (on ? "on" : "off"));
+    }
+}
+
+// One instance of a type through the library's render call, until its
+// deadline (at least a few blocks), while another thread moves controls.
+// Bypassed, each block's output must be its input; otherwise finite.
+void runLibraryCombination(LibraryHost& library, OSType typeId, double rate, int blockSpec,
+                           bool bypass, unsigned long seed, Clock::time_point deadline,
+                           Totals& totals) {
+    CEffectProcessRTAS& process = library.instantiate(library.type(typeId), rate);
+    const int channels = typeId == kMonoType ? 1 : 2;
+    if (process.getChannelCount() != channels) {
+        throw Fault("the " + std::string(typeText(typeId)) + " runs " +
+                    std::to_string(process.getChannelCount()) + " channels");
+    }
+    setMasterBypass(process, bypass);
+    std::vector<float> inL(kLibraryMaxBlock), inR(kLibraryMaxBlock);
+    std::vector<float> outL(kLibraryMaxBlock), outR(kLibraryMaxBlock);
+    float* in[2] = {inL.data(), channels == 2 ? inR.data() : nullptr};
+    float* out[2] = {outL.data(), channels == 2 ? outR.data() : nullptr};
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+    std::uniform_int_distribution<int> anyLength(1, kLibraryMaxBlock);
+    Signal signal(rate, seed + 1, !bypass);
+
+    std::atomic<bool> stop{false};
+    std::thread changer(changeControls, std::ref(process), seed + 2, std::cref(stop),
+                        std::ref(totals));
+    const auto finish = [&] {
+        stop.store(true);
+        changer.join();
+    };
+    long long blocks = 0;
+    try {
+        for (; blocks < kLeastBlocks || Clock::now() < deadline; ++blocks) {
+            const int n = blockSpec == 0 ? anyLength(rng) : blockSpec;
+            totals.badSamples += signal.fill(inL.data(), in[1], n);
+            checkedBlock([&] { process.render(in, out, n); }, out, channels, n,
+                         blockSpec != 0 && blocks > 0, blocks);
+            for (int c = 0; bypass && c < channels; ++c) {
+                if (std::memcmp(in[c], out[c], static_cast<std::size_t>(n) * sizeof(float)) != 0) {
+                    throw Fault("bypassed block " + std::to_string(blocks) + " is not its input");
+                }
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    totals.libraryBlocks += blocks;
+    totals.bypassedBlocks += bypass ? blocks : 0;
+    ++totals.libraryCombinations;
+}
+
+// A few blocks through the library's render call, every sample finite.
+void renderSome(CEffectProcessRTAS& process, unsigned long seed) {
+    const int channels = process.getChannelCount();
+    std::vector<float> inL(kWindowBlock), inR(kWindowBlock), outL(kWindowBlock), outR(kWindowBlock);
+    float* in[2] = {inL.data(), channels == 2 ? inR.data() : nullptr};
+    float* out[2] = {outL.data(), channels == 2 ? outR.data() : nullptr};
+    // Bypassed, the input comes out as it went in, bad samples and all.
+    Signal signal(process.getSampleRate(), seed, !process.isMasterBypassed());
+    for (int b = 0; b < kStateBlocks; ++b) {
+        signal.fill(inL.data(), in[1], kWindowBlock);
+        checkedBlock([&] { process.render(in, out, kWindowBlock); }, out, channels, kWindowBlock,
+                     false, b);
+    }
+}
+
+// Each control's value but Master Bypass's, by control number.
+std::vector<std::int32_t> controlValues(const CEffectProcessRTAS& process) {
+    std::vector<std::int32_t> values(static_cast<std::size_t>(process.getNumControls() + 1), 0);
+    for (std::int32_t n = 1; n <= process.getNumControls(); ++n) {
+        if (n != process.getMasterBypassControl()) {
+            values[static_cast<std::size_t>(n)] = process.getControl(n)->getValue();
+        }
+    }
+    return values;
+}
+
+// Every value of saved must be back in the instance.
+void checkRestored(const CEffectProcessRTAS& process, const std::vector<std::int32_t>& saved,
+                   const char* where) {
+    const std::vector<std::int32_t> now = controlValues(process);
+    if (now.size() != saved.size()) {
+        throw Fault(std::string("the ") + where + " has another number of controls");
+    }
+    for (std::size_t n = 1; n < now.size(); ++n) {
+        if (now[n] != saved[n]) {
+            const CPluginControl* control = process.getControl(static_cast<std::int32_t>(n));
+            throw Fault("control '" + control->getName() + "' came back in the " + where + " as " +
+                        std::to_string(now[n]) + ", saved as " + std::to_string(saved[n]));
+        }
+    }
+}
+
+// The saved control state: every control set, the state written, every
+// control changed, the state read back into the same instance and then
+// into an instance of the other type; each time every value must be back.
+void checkSavedState(LibraryHost& library, int parameters, unsigned long seed, Totals& totals) {
+    CEffectProcessRTAS& process = library.instantiate(library.type(kStereoType), 44100.0);
+    const std::int32_t bypass = process.getMasterBypassControl();
+    if (bypass == 0 || process.getNumControls() != parameters + 1) {
+        throw Fault("the instance has " + std::to_string(process.getNumControls()) +
+                    " host controls, not one per parameter and Master Bypass");
+    }
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+    for (std::int32_t n = 1; n <= process.getNumControls(); ++n) {
+        if (n != bypass) {
+            const CPluginControl* c = process.getControl(n);
+            process.setControlValue(
+                n, std::uniform_int_distribution<std::int32_t>(c->minValue(), c->maxValue())(rng));
+        }
+    }
+    // Master Bypass is no part of the state; on, it must stay on.
+    setMasterBypass(process, true);
+    renderSome(process, seed + 1);
+    const std::vector<std::int32_t> saved = controlValues(process);
+    const std::vector<std::uint8_t> chunk = process.saveControlState();
+
+    std::vector<ControlStateEntry> entries;
+    if (!readControlState(chunk.data(), chunk.size(), entries)) {
+        throw Fault("the saved control state does not read back");
+    }
+    if (static_cast<int>(entries.size()) != parameters) {
+        throw Fault("the saved control state holds " + std::to_string(entries.size()) +
+                    " values, not " + std::to_string(parameters));
+    }
+
+    for (std::int32_t n = 1; n <= process.getNumControls(); ++n) {
+        if (n != bypass) {
+            const CPluginControl* c = process.getControl(n);
+            const std::int64_t range = static_cast<std::int64_t>(c->maxValue()) - c->minValue() + 1;
+            const std::int64_t moved =
+                c->minValue() +
+                (saved[static_cast<std::size_t>(n)] - c->minValue() + range / 2) % range;
+            process.setControlValue(n, static_cast<std::int32_t>(moved));
+            if (c->getValue() == saved[static_cast<std::size_t>(n)]) {
+                throw Fault("control '" + c->getName() + "' did not change");
+            }
+        }
+    }
+    renderSome(process, seed + 2);
+    if (!process.loadControlState(chunk.data(), chunk.size())) {
+        throw Fault("the instance refused its own saved control state");
+    }
+    checkRestored(process, saved, "same instance");
+    if (!process.isMasterBypassed()) {
+        throw Fault("restoring the saved control state turned Master Bypass off");
+    }
+    renderSome(process, seed + 3);
+
+    CEffectProcessRTAS& other = library.instantiate(library.type(kMonoType), 48000.0);
+    if (!other.loadControlState(chunk.data(), chunk.size())) {
+        throw Fault("the mono type refused the stereo type's saved control state");
+    }
+    checkRestored(other, saved, "mono type");
+    renderSome(other, seed + 4);
+    totals.stateBytes = chunk.size();
+    totals.stateControls = parameters;
+}
+
+Clock::time_point at(Clock::time_point from, double seconds) {
+    return from +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 double secondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -543,7 +956,7 @@ int commandValidate(const std::vector<std::string>& args) {
     const int combinations = static_cast<int>(std::size(kRates) * std::size(kBlocks) * 2);
     // Most of the time goes to the combinations; the rest to the instances,
     // which stop early (and say so) when the time is up.
-    const double perCombination = 0.45 * options.seconds / combinations;
+    const double perCombination = 0.35 * options.seconds / combinations;
     const Clock::time_point rowDeadline =
         started + std::chrono::duration_cast<Clock::duration>(
                       std::chrono::duration<double>(0.9 * options.seconds));
@@ -562,6 +975,37 @@ int commandValidate(const std::vector<std::string>& args) {
                 }
             }
         }
+
+        where = "window offscreen";
+        const Clock::time_point windowStarted = Clock::now();
+        runWindow(options.seed * 1000003UL + 5UL, at(started, 0.45 * options.seconds), totals);
+        const double windowSeconds = secondsSince(windowStarted);
+
+        where = "library";
+        LibraryHost library;
+        const int libraryCombinations =
+            static_cast<int>(std::size(kLibraryRates) * std::size(kLibraryBlocks) * 2 * 2);
+        const double perLibraryCombination = 0.2 * options.seconds / libraryCombinations;
+        const Clock::time_point libraryStarted = Clock::now();
+        int l = 0;
+        for (OSType type : {kMonoType, kStereoType}) {
+            for (double rate : kLibraryRates) {
+                for (int block : kLibraryBlocks) {
+                    for (bool bypass : {false, true}) {
+                        where = describeLibrary(type, rate, block, bypass);
+                        const Clock::time_point deadline =
+                            at(libraryStarted, perLibraryCombination * (l + 1));
+                        runLibraryCombination(library, type, rate, block, bypass,
+                                              options.seed * 1000003UL + 29UL * l + 11UL, deadline,
+                                              totals);
+                        ++l;
+                    }
+                }
+            }
+        }
+        where = "library, saved control state";
+        checkSavedState(library, anchor.parameterCount(), options.seed * 1000003UL + 13UL, totals);
+        const double librarySeconds = secondsSince(libraryStarted);
 
         where = "instances in a row";
         const Clock::time_point rowStarted = Clock::now();
@@ -612,13 +1056,27 @@ int commandValidate(const std::vector<std::string>& args) {
         std::printf("  longest block  %.3f ms against an average of %.3f ms (%.0fx, %s)\n",
                     1e3 * totals.worstLongest, 1e3 * totals.worstAverage, totals.worstRatio,
                     totals.worstWhere.c_str());
+        std::printf(
+            "  window         %ld openings offscreen (701 x 336), %ld snapshots not blank, "
+            "%ld MORE panel toggles, with %lld blocks running (%.1f s)\n",
+            totals.windowOpenings, totals.snapshots, totals.panelToggles, totals.windowBlocks,
+            windowSeconds);
+        std::printf(
+            "  library        %ld combinations (mono, stereo type x %zu rates x %zu block "
+            "lengths x bypass off, on; %.1f s)\n",
+            totals.libraryCombinations, std::size(kLibraryRates), std::size(kLibraryBlocks),
+            librarySeconds);
+        std::printf(
+            "  library blocks %lld (%lld bypassed, each its input), %lld host control "
+            "changes, every output sample finite, none allocating\n",
+            totals.libraryBlocks, totals.bypassedBlocks, totals.controlChanges.load());
+        std::printf(
+            "  saved state    %d controls in %zu bytes: all changed, restored, all back; "
+            "the other type takes it\n",
+            totals.stateControls, totals.stateBytes);
         std::printf("  instances      %ld (%d in a row in %.1f s%s, %d at once)\n",
                     totals.instances, inARow, rowSeconds,
                     inARow < kInstancesInARow ? ", cut short by --seconds" : "", kInstancesAtOnce);
-        // The editor window opened offscreen and the saved control state
-        // restored join this list once the editor and the library binding
-        // exist; until then they are reported as not checked.
-        std::printf("  not checked    editor window, saved control state (not built yet)\n");
         std::printf("validate: passed in %.1f s\n", secondsSince(started));
         return 0;
     } catch (const Fault& f) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,14 +93,58 @@ TEST_F(HostValidateTest, FileWithNaNAndInfinityRendersFiniteAndRecovers) {
     }
 }
 
+// The number the pattern's first group takes in the run's report, or -1.
+long long countAfter(const std::string& out, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(pattern)) || m.size() < 2) {
+        return -1;
+    }
+    return std::stoll(m[1].str());
+}
+
 TEST_F(HostValidateTest, ShortValidationRunPassesAndSaysWhatItChecked) {
     const Result r = host("validate --seed 7 --seconds 3");
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* line :
          {"validate: seed 7", "combinations   120", "every output sample finite",
-          "parameter changes", "none on the audio thread", "longest block", "validate: passed"}) {
+          "parameter changes", "none on the audio thread", "longest block",
+          "openings offscreen (701 x 336)", "snapshots not blank", "MORE panel toggles",
+          "library        36 combinations (mono, stereo type x 3 rates x 3 block lengths x "
+          "bypass off, on",
+          "host control changes, every output sample finite, none allocating",
+          "saved state    53 controls in 908 bytes: all changed, restored, all back; the other "
+          "type takes it",
+          "validate: passed"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
+    // Everything is checked now: nothing is left out of the run.
+    EXPECT_EQ(r.out.find("not checked"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("not built yet"), std::string::npos) << r.out;
+}
+
+// The window and library phases do at least their least work whatever the
+// time, and their counts agree with each other: three pictures and two MORE
+// panel toggles per opening, audio running meanwhile, and blocks, bypassed
+// ones among them, through the library.
+TEST_F(HostValidateTest, WindowAndLibraryPhasesDoTheirLeastWork) {
+    const Result r = host("validate --seed 11 --seconds 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const long long openings = countAfter(r.out, R"(window +(\d+) openings offscreen)");
+    const long long snapshots = countAfter(r.out, R"((\d+) snapshots not blank)");
+    const long long toggles = countAfter(r.out, R"((\d+) MORE panel toggles)");
+    const long long windowBlocks = countAfter(r.out, R"(with (\d+) blocks running)");
+    const long long libraryBlocks = countAfter(r.out, R"(library blocks (\d+) )");
+    const long long bypassed = countAfter(r.out, R"(\((\d+) bypassed, each its input\))");
+    const long long changes = countAfter(r.out, R"((\d+) host control changes)");
+    EXPECT_GE(openings, 4) << r.out;
+    EXPECT_EQ(snapshots, 3 * openings) << r.out;
+    EXPECT_EQ(toggles, 2 * openings) << r.out;
+    EXPECT_GT(windowBlocks, 0) << r.out;
+    // 36 combinations of at least 3 blocks, half of them bypassed.
+    EXPECT_GE(libraryBlocks, 36 * 3) << r.out;
+    EXPECT_GE(bypassed, 18 * 3) << r.out;
+    EXPECT_LT(bypassed, libraryBlocks) << r.out;
+    EXPECT_GT(changes, 0) << r.out;
 }
 
 TEST_F(HostValidateTest, BadOptionsGetOneLineAndAFailingExit) {

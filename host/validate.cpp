@@ -254,6 +254,34 @@ struct ThreadFault {
     }
 };
 
+// The threads that work beside the audio thread: told to stop and joined
+// when the work is over, or when a fault ends it early.
+class HelperThreads {
+  public:
+    HelperThreads() = default;
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
+    ~HelperThreads() { stop(); }
+
+    // The flag each thread watches.
+    const std::atomic<bool>& stopping() const { return stop_; }
+    template <typename... Args>
+    void start(Args&&... args) {
+        threads_.emplace_back(std::forward<Args>(args)...);
+    }
+    void stop() {
+        stop_.store(true);
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+        threads_.clear();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 // One instance driven through its record.
 class Instance {
   public:
@@ -463,17 +491,12 @@ void runCombination(double rate, int blockSpec, int channels, unsigned long seed
     std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
     Signal signal(rate, seed + 1);
 
-    std::atomic<bool> stop{false};
     ThreadFault readerFault;
-    std::thread sender(sendParameters, std::ref(plugin), seed + 2, std::cref(stop),
-                       std::ref(totals));
-    std::thread reader(readTexts, std::ref(plugin), seed + 3, std::cref(stop), std::ref(totals),
-                       std::ref(readerFault));
-    const auto finish = [&] {
-        stop.store(true);
-        sender.join();
-        reader.join();
-    };
+    HelperThreads helpers;
+    helpers.start(sendParameters, std::ref(plugin), seed + 2, std::cref(helpers.stopping()),
+                  std::ref(totals));
+    helpers.start(readTexts, std::ref(plugin), seed + 3, std::cref(helpers.stopping()),
+                  std::ref(totals), std::ref(readerFault));
 
     std::uniform_int_distribution<int> anyLength(1, kMaxBlockLength);
     std::uniform_int_distribution<int> between(0, 63);
@@ -481,44 +504,38 @@ void runCombination(double rate, int blockSpec, int channels, unsigned long seed
     double total = 0.0;
     double longest = 0.0;
     long long blocks = 0;
-    try {
-        for (; blocks < kLeastBlocks || Clock::now() < deadline; ++blocks) {
-            const int n = blockSpec == 0 ? anyLength(rng) : blockSpec;
-            totals.badSamples += signal.fill(inL.data(), channels == 2 ? inR.data() : nullptr, n);
-            float* in[2] = {inL.data(), channels == 2 ? inR.data() : nullptr};
-            float* out[2] = {outL.data(), channels == 2 ? outR.data() : nullptr};
+    for (; blocks < kLeastBlocks || Clock::now() < deadline; ++blocks) {
+        const int n = blockSpec == 0 ? anyLength(rng) : blockSpec;
+        totals.badSamples += signal.fill(inL.data(), channels == 2 ? inR.data() : nullptr, n);
+        float* in[2] = {inL.data(), channels == 2 ? inR.data() : nullptr};
+        float* out[2] = {outL.data(), channels == 2 ? outR.data() : nullptr};
 
-            // The first block may size what the host's block length needs.
-            const double took = checkedBlock([&] { plugin.process(in, out, n); }, out, channels, n,
-                                             blockSpec != 0 && blocks > 0, blocks);
-            if (took > kStallSeconds) {
-                throw Fault("block " + std::to_string(blocks) + " took " + std::to_string(took) +
-                            " s");
-            }
-            readerFault.rethrow();
-            if (blocks > 0) {
-                total += took;
-                longest = std::max(longest, took);
-            }
-            totals.samples += n;
-
-            // Between blocks, as hosts do: bypass, suspend and resume.
-            const int what = between(rng);
-            if (what == 0) {
-                bypassed = !bypassed;
-                plugin.dispatch(effSetBypass, 0, bypassed ? 1 : 0);
-                ++totals.bypassToggles;
-            } else if (what == 1) {
-                plugin.dispatch(effMainsChanged, 0, 0);
-                plugin.dispatch(effMainsChanged, 0, 1);
-                ++totals.suspends;
-            }
+        // The first block may size what the host's block length needs.
+        const double took = checkedBlock([&] { plugin.process(in, out, n); }, out, channels, n,
+                                         blockSpec != 0 && blocks > 0, blocks);
+        if (took > kStallSeconds) {
+            throw Fault("block " + std::to_string(blocks) + " took " + std::to_string(took) + " s");
         }
-    } catch (...) {
-        finish();
-        throw;
+        readerFault.rethrow();
+        if (blocks > 0) {
+            total += took;
+            longest = std::max(longest, took);
+        }
+        totals.samples += n;
+
+        // Between blocks, as hosts do: bypass, suspend and resume.
+        const int what = between(rng);
+        if (what == 0) {
+            bypassed = !bypassed;
+            plugin.dispatch(effSetBypass, 0, bypassed ? 1 : 0);
+            ++totals.bypassToggles;
+        } else if (what == 1) {
+            plugin.dispatch(effMainsChanged, 0, 0);
+            plugin.dispatch(effMainsChanged, 0, 1);
+            ++totals.suspends;
+        }
     }
-    finish();
+    helpers.stop();
     readerFault.rethrow();
     totals.blocks += blocks;
     totals.silencedBlocks += plugin.silenced();
@@ -646,56 +663,46 @@ void runWindow(unsigned long seed, Clock::time_point deadline, Totals& totals) {
         rect->right - rect->left != kWindowWidth || rect->bottom - rect->top != kWindowHeight) {
         throw Fault("the window's rectangle is not 701 x 336");
     }
-    std::atomic<bool> stop{false};
     ThreadFault audioFault;
     long long blocks = 0;
-    std::thread sender(sendParameters, std::ref(plugin), seed + 2, std::cref(stop),
-                       std::ref(totals));
-    std::thread audio(playBlocks, std::ref(plugin), seed + 1, std::cref(stop), std::ref(blocks),
-                      std::ref(audioFault));
-    const auto finish = [&] {
-        stop.store(true);
-        sender.join();
-        audio.join();
-    };
-    try {
-        for (int opening = 0; opening < kLeastOpenings || Clock::now() < deadline; ++opening) {
-            if (plugin.dispatch(effEditOpen, 0, 0, nullptr) != 1) {
-                throw Fault("the window did not open offscreen (opening " +
-                            std::to_string(opening + 1) + ")");
-            }
-            ++totals.windowOpenings;
-            idleWindow(plugin);
-            const std::vector<std::uint32_t> main = takeSnapshot(plugin, "the window");
-            if (plugin.dispatch(effVendorSpecific, kFlmMorePanelId, 1) != 1) {
-                throw Fault("the MORE panel did not open");
-            }
-            idleWindow(plugin);
-            const std::vector<std::uint32_t> panel = takeSnapshot(plugin, "the MORE panel");
-            const long changed = differingPixels(main, panel);
-            if (changed < kLeastPanelPixels) {
-                throw Fault("showing the MORE panel changed only " + std::to_string(changed) +
-                            " pixels");
-            }
-            if (plugin.dispatch(effVendorSpecific, kFlmMorePanelId, 0) != 1) {
-                throw Fault("the MORE panel did not close");
-            }
-            totals.panelToggles += 2;
-            idleWindow(plugin);
-            static_cast<void>(takeSnapshot(plugin, "the window after the MORE panel"));
-            totals.snapshots += 3;
-            plugin.dispatch(effEditClose);
-            FlmFrameSnapshot closed{};
-            if (plugin.dispatch(effVendorSpecific, kFlmSnapshotId, 0, &closed) != 0) {
-                throw Fault("the closed window still gave a snapshot");
-            }
-            audioFault.rethrow();
+    HelperThreads helpers;
+    helpers.start(sendParameters, std::ref(plugin), seed + 2, std::cref(helpers.stopping()),
+                  std::ref(totals));
+    helpers.start(playBlocks, std::ref(plugin), seed + 1, std::cref(helpers.stopping()),
+                  std::ref(blocks), std::ref(audioFault));
+    for (int opening = 0; opening < kLeastOpenings || Clock::now() < deadline; ++opening) {
+        if (plugin.dispatch(effEditOpen, 0, 0, nullptr) != 1) {
+            throw Fault("the window did not open offscreen (opening " +
+                        std::to_string(opening + 1) + ")");
         }
-    } catch (...) {
-        finish();
-        throw;
+        ++totals.windowOpenings;
+        idleWindow(plugin);
+        const std::vector<std::uint32_t> main = takeSnapshot(plugin, "the window");
+        if (plugin.dispatch(effVendorSpecific, kFlmMorePanelId, 1) != 1) {
+            throw Fault("the MORE panel did not open");
+        }
+        idleWindow(plugin);
+        const std::vector<std::uint32_t> panel = takeSnapshot(plugin, "the MORE panel");
+        const long changed = differingPixels(main, panel);
+        if (changed < kLeastPanelPixels) {
+            throw Fault("showing the MORE panel changed only " + std::to_string(changed) +
+                        " pixels");
+        }
+        if (plugin.dispatch(effVendorSpecific, kFlmMorePanelId, 0) != 1) {
+            throw Fault("the MORE panel did not close");
+        }
+        totals.panelToggles += 2;
+        idleWindow(plugin);
+        static_cast<void>(takeSnapshot(plugin, "the window after the MORE panel"));
+        totals.snapshots += 3;
+        plugin.dispatch(effEditClose);
+        FlmFrameSnapshot closed{};
+        if (plugin.dispatch(effVendorSpecific, kFlmSnapshotId, 0, &closed) != 0) {
+            throw Fault("the closed window still gave a snapshot");
+        }
+        audioFault.rethrow();
     }
-    finish();
+    helpers.stop();
     audioFault.rethrow();
     totals.windowBlocks += blocks;
 }
@@ -796,31 +803,22 @@ void runLibraryCombination(LibraryHost& library, OSType typeId, double rate, int
     std::uniform_int_distribution<int> anyLength(1, kLibraryMaxBlock);
     Signal signal(rate, seed + 1, !bypass);
 
-    std::atomic<bool> stop{false};
-    std::thread changer(changeControls, std::ref(process), seed + 2, std::cref(stop),
-                        std::ref(totals));
-    const auto finish = [&] {
-        stop.store(true);
-        changer.join();
-    };
+    HelperThreads helpers;
+    helpers.start(changeControls, std::ref(process), seed + 2, std::cref(helpers.stopping()),
+                  std::ref(totals));
     long long blocks = 0;
-    try {
-        for (; blocks < kLeastBlocks || Clock::now() < deadline; ++blocks) {
-            const int n = blockSpec == 0 ? anyLength(rng) : blockSpec;
-            totals.badSamples += signal.fill(inL.data(), in[1], n);
-            checkedBlock([&] { process.render(in, out, n); }, out, channels, n,
-                         blockSpec != 0 && blocks > 0, blocks);
-            for (int c = 0; bypass && c < channels; ++c) {
-                if (std::memcmp(in[c], out[c], static_cast<std::size_t>(n) * sizeof(float)) != 0) {
-                    throw Fault("bypassed block " + std::to_string(blocks) + " is not its input");
-                }
+    for (; blocks < kLeastBlocks || Clock::now() < deadline; ++blocks) {
+        const int n = blockSpec == 0 ? anyLength(rng) : blockSpec;
+        totals.badSamples += signal.fill(inL.data(), in[1], n);
+        checkedBlock([&] { process.render(in, out, n); }, out, channels, n,
+                     blockSpec != 0 && blocks > 0, blocks);
+        for (int c = 0; bypass && c < channels; ++c) {
+            if (std::memcmp(in[c], out[c], static_cast<std::size_t>(n) * sizeof(float)) != 0) {
+                throw Fault("bypassed block " + std::to_string(blocks) + " is not its input");
             }
         }
-    } catch (...) {
-        finish();
-        throw;
     }
-    finish();
+    helpers.stop();
     totals.libraryBlocks += blocks;
     totals.bypassedBlocks += bypass ? blocks : 0;
     ++totals.libraryCombinations;

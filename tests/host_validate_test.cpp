@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,13 +92,31 @@ TEST_F(HostValidateTest, FileWithNaNAndInfinityRendersFiniteAndRecovers) {
     }
 }
 
-// The number the pattern's first group takes in the run's report, or -1.
-long long countAfter(const std::string& out, const std::string& pattern) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(pattern)) || m.size() < 2) {
+// The number that stands right after label (spaces skipped) in the run's
+// report, or -1 when there is none.
+long long numberAfter(const std::string& out, const std::string& label) {
+    std::size_t at = out.find(label);
+    if (at == std::string::npos) {
         return -1;
     }
-    return std::stoll(m[1].str());
+    at = out.find_first_not_of(' ', at + label.size());
+    if (at == std::string::npos || out[at] < '0' || out[at] > '9') {
+        return -1;
+    }
+    return std::stoll(out.substr(at));
+}
+
+// The number that stands right before " label" in the report, or -1.
+long long numberBefore(const std::string& out, const std::string& label) {
+    const std::size_t at = out.find(" " + label);
+    if (at == std::string::npos || at == 0) {
+        return -1;
+    }
+    std::size_t from = at;
+    while (from > 0 && out[from - 1] >= '0' && out[from - 1] <= '9') {
+        --from;
+    }
+    return from == at ? -1 : std::stoll(out.substr(from, at - from));
 }
 
 TEST_F(HostValidateTest, ShortValidationRunPassesAndSaysWhatItChecked) {
@@ -129,13 +146,13 @@ TEST_F(HostValidateTest, ShortValidationRunPassesAndSaysWhatItChecked) {
 TEST_F(HostValidateTest, WindowAndLibraryPhasesDoTheirLeastWork) {
     const Result r = host("validate --seed 11 --seconds 1");
     ASSERT_EQ(r.status, 0) << r.err;
-    const long long openings = countAfter(r.out, R"(window +(\d+) openings offscreen)");
-    const long long snapshots = countAfter(r.out, R"((\d+) snapshots not blank)");
-    const long long toggles = countAfter(r.out, R"((\d+) MORE panel toggles)");
-    const long long windowBlocks = countAfter(r.out, R"(with (\d+) blocks running)");
-    const long long libraryBlocks = countAfter(r.out, R"(library blocks (\d+) )");
-    const long long bypassed = countAfter(r.out, R"(\((\d+) bypassed, each its input\))");
-    const long long changes = countAfter(r.out, R"((\d+) host control changes)");
+    const long long openings = numberBefore(r.out, "openings offscreen");
+    const long long snapshots = numberBefore(r.out, "snapshots not blank");
+    const long long toggles = numberBefore(r.out, "MORE panel toggles");
+    const long long windowBlocks = numberBefore(r.out, "blocks running");
+    const long long libraryBlocks = numberAfter(r.out, "library blocks");
+    const long long bypassed = numberBefore(r.out, "bypassed, each its input");
+    const long long changes = numberBefore(r.out, "host control changes");
     EXPECT_GE(openings, 4) << r.out;
     EXPECT_EQ(snapshots, 3 * openings) << r.out;
     EXPECT_EQ(toggles, 2 * openings) << r.out;

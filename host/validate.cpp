@@ -1,12 +1,17 @@
 // flmhost validate: the checks a plug-in validator makes before a host trusts
-// a plug-in, run through the interface record only. Every sample rate a host
-// may pick, block lengths from 1 to 8192 (and one that changes every block),
-// mono and stereo; meanwhile a second thread sends parameter values of every
-// kind and program changes and a third reads names and display texts. The
-// audio thread toggles bypass and suspends and resumes between blocks and
-// feeds bad samples now and then. Each output sample must be finite, a block
-// at a steady length must not allocate, and no block may stall. Then many
-// instances one after another, and several at once.
+// a plug-in. Through the interface record: every sample rate a host may pick,
+// block lengths from 1 to 8192 (and one that changes every block), mono and
+// stereo; meanwhile a second thread sends parameter values of every kind and
+// program changes and a third reads names and display texts. The audio
+// thread toggles bypass and suspends and resumes between blocks and feeds bad
+// samples now and then. Each output sample must be finite, a block at a
+// steady length must not allocate, and no block may stall. Then the window,
+// opened offscreen again and again while the audio thread runs and
+// parameters change: its picture, its MORE panel. Then the host library
+// binding: both types at a few rates and block lengths, bypassed or not, with
+// host controls moved from another thread; and the saved control state
+// written, every control changed, read back. Last, many instances one after
+// another, and several at once.
 #include "host/validate.h"
 
 #include <algorithm>

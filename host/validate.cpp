@@ -787,13 +787,13 @@ void setMasterBypass(CEffectProcessRTAS& process, bool on) {
     }
 }
 
-// One instance of a type through the library's render call, until its
+// An instance of a type through the library's render call, until the
 // deadline (at least a few blocks), while another thread moves controls.
-// Bypassed, each block's output must be its input; otherwise finite.
-void runLibraryCombination(LibraryHost& library, OSType typeId, double rate, int blockSpec,
+// Bypassed, each block's output must be its input; otherwise finite. The
+// first block may allocate: it may be longer than any the instance has seen.
+void runLibraryCombination(CEffectProcessRTAS& process, OSType typeId, double rate, int blockSpec,
                            bool bypass, unsigned long seed, Clock::time_point deadline,
                            Totals& totals) {
-    CEffectProcessRTAS& process = library.instantiate(library.type(typeId), rate);
     const int channels = typeId == kMonoType ? 1 : 2;
     if (process.getChannelCount() != channels) {
         throw Fault("the " + std::string(typeText(typeId)) + " runs " +
@@ -993,12 +993,15 @@ int commandValidate(const std::vector<std::string>& args) {
         int l = 0;
         for (OSType type : {kMonoType, kStereoType}) {
             for (double rate : kLibraryRates) {
+                // One instance per type and rate, as a host keeps it while its
+                // block length and bypass change.
+                CEffectProcessRTAS& process = library.instantiate(library.type(type), rate);
                 for (int block : kLibraryBlocks) {
                     for (bool bypass : {false, true}) {
                         where = describeLibrary(type, rate, block, bypass);
                         const Clock::time_point deadline =
                             at(libraryStarted, perLibraryCombination * (l + 1));
-                        runLibraryCombination(library, type, rate, block, bypass,
+                        runLibraryCombination(process, type, rate, block, bypass,
                                               options.seed * 1000003UL + 29UL * l + 11UL, deadline,
                                               totals);
                         ++l;

@@ -10,11 +10,12 @@
 
 #include "engine/value_maps.h"
 #include "tests/allocation_hook.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 
 TEST(AmpChannelTest, OversamplingFactorAndPreampRate) {
     const struct {

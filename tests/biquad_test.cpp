@@ -10,14 +10,14 @@
 
 #include "engine/coefficient_crossfade.h"
 #include "engine/denormal.h"
-#include "tests/biquad_response.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
 
 using cd = std::complex<double>;
-using testing_support::noise;
-const double kPi = std::acos(-1.0);
+using test::kPi;
+using test::noise;
 constexpr double kFs = 44100.0;
 
 // The analogue prototype of each type at s = j Omega, with Omega the test
@@ -109,9 +109,8 @@ TEST(BiquadDesign, StoredCoefficientsMatchAnalogueTargetsAndGoldenTable) {
     const bool print = std::getenv("FLM_PRINT_GOLDEN") != nullptr;
     for (const GoldenRow& r : kGolden) {
         Biquad b = designed(r.type, r.f0, r.q, r.gainDb);
-        const double measured = testing_support::dB(testing_support::response(b, r.f));
-        const double target =
-            testing_support::dB(analogueResponse(r.type, r.f0, r.q, r.gainDb, r.f, kFs));
+        const double measured = test::dB(test::response(b, r.f));
+        const double target = test::dB(analogueResponse(r.type, r.f0, r.q, r.gainDb, r.f, kFs));
         if (print) {
             std::printf("    {%d, %g, %g, %g, %g, %.4f},\n", r.type, r.f0, r.q, r.gainDb, r.f,
                         measured);
@@ -127,7 +126,7 @@ TEST(BiquadDesign, EveryTypeMatchesItsPrototypeAcrossTheBand) {
     for (int type = 0; type < kBiquadTypeCount; ++type) {
         const BiquadCoefficients c = designBiquad(type, 1300, 1.3, 4.5, kFs);
         for (double f : freqs) {
-            const cd h = testing_support::response(c, f, kFs);
+            const cd h = test::response(c, f, kFs);
             const cd a = analogueResponse(type, 1300, 1.3, 4.5, f, kFs);
             EXPECT_NEAR(std::abs(h - a), 0.0, 1e-9) << "type " << type << " at " << f;
         }

@@ -10,7 +10,7 @@
 
 #include "engine/biquad.h"
 #include "engine/cabinet_impulses.h"
-#include "tests/test_signals.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using test::maxDifference;
 
 std::vector<double> randomSignal(int n, unsigned seed) {
-    return test::randomSignal(n, seed, 0.5);
+    return test::noise(n, seed, 0.5);
 }
 
 // The stage's direct-injection voicing, built on its own.

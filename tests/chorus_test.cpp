@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/biquad.h"
+#include "tests/test_support.h"
 
 namespace flm {
 
@@ -41,7 +42,8 @@ struct StereoChorusTestAccess {
 namespace {
 
 using Access = StereoChorusTestAccess;
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
+using flm::test::noise;
 constexpr double kFs = 44100.0;
 
 // The chorus holds its delay lines inline; keep it off the test's stack.
@@ -49,14 +51,6 @@ std::unique_ptr<StereoChorus> makeChorus() {
     auto c = std::make_unique<StereoChorus>();
     c->setParameter(6, 200.0);  // as its owner sets it after construction
     return c;
-}
-
-std::vector<double> noise(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> out(n);
-    for (double& v : out) v = u(gen);
-    return out;
 }
 
 void runSilence(StereoChorus& c, int n) {

@@ -16,13 +16,14 @@
 #include "plugin/effect.h"
 #include "plugin/factory_programs.h"
 #include "plugin/parameter_table.h"
+#include "tests/test_support.h"
 
 namespace {
 
 using flm::Effect;
 
 constexpr double kRate = 44100.0;
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 // The change comes once the rig has settled on the tone; the level is
 // compared over the last 100 ms, 500 ms after the change.
 constexpr int kChangeAt = 26460;  // 0.6 s

@@ -5,14 +5,14 @@
 #include <complex>
 #include <vector>
 
-#include "tests/biquad_response.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
 
-using testing_support::dB;
-using testing_support::noise;
-using testing_support::response;
+using test::dB;
+using test::noise;
+using test::response;
 
 constexpr double kFs = 44100.0;
 
@@ -59,9 +59,9 @@ TEST(GraphicEq, MeasuredSineFollowsBandGain) {
     GraphicEq eq;
     eq.setParameter(1, 15.0);
     const int n = 44100;
-    std::vector<double> buf = testing_support::sine(n, 30.0, kFs, 0.01);
+    std::vector<double> buf = test::sine(n, 30.0, kFs, 0.01);
     eq.process(buf.data(), n);
-    EXPECT_NEAR(dB(testing_support::peak(buf, n / 2) / 0.01), 15.0, 0.02);
+    EXPECT_NEAR(dB(test::peak(buf, n / 2) / 0.01), 15.0, 0.02);
 }
 
 TEST(GraphicEq, LevelMultipliesEverySample) {

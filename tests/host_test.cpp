@@ -19,6 +19,7 @@
 #include "plugin/effect.h"
 #include "plugin/parameter_table.h"
 #include "tests/host_run.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -45,13 +46,9 @@ std::vector<std::string> fields(const std::string& line) {
     return result;
 }
 
-class HostTest : public ::testing::Test {
+class HostTest : public flm::test::ScratchFolderTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(FLM_BINARY_DIR) + "/host_test_work/" + info->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-    }
+    HostTest() : ScratchFolderTest("host_test_work") {}
 
     Result run(const std::string& program, const std::string& args) {
         return runProgram(program, args, dir);
@@ -77,8 +74,6 @@ class HostTest : public ::testing::Test {
         }
         return n;
     }
-
-    std::string dir;
 };
 
 TEST_F(HostTest, ParamsPrintsEveryNameLabelDisplayAndValue) {

@@ -6,10 +6,12 @@
 #include <complex>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace flm {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 
 double responseDb(double hz, double fs) {
     std::complex<double> sum = 0.0;

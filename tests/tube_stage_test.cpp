@@ -5,10 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace flm {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 
 // Runs a stage until its pending crossfade has ended, on silence.
 void settle(TubeStage& stage) {

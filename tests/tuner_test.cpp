@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace flm {
 namespace {
 
-const double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 
 struct Reading {
     int32_t note;

@@ -62,9 +62,15 @@ double magnitudeDb(const double* h, double hz, double rate) {
     return 10.0 * std::log10(std::norm(sum));
 }
 
+// 40 Hz to 16 kHz at 1/48 octave, both ends included: fine enough to sample
+// the narrow notches of the multi-driver cabinet, which a coarser grid skips.
 std::vector<double> comparisonGrid() {
     std::vector<double> hz;
-    for (double f = 40.0; f <= 16000.0; f *= 1.05) {
+    for (int i = 0;; ++i) {
+        const double f = 40.0 * std::pow(2.0, i / 48.0);
+        if (f >= 16000.0 * (1.0 - 1e-12)) {
+            break;
+        }
         hz.push_back(f);
     }
     hz.push_back(16000.0);
@@ -131,20 +137,39 @@ TEST(CabinetImpulses, FirstSetHasTheVoicingOfEachCabinet) {
     }
 }
 
+TEST(CabinetImpulses, ComparisonGridSpansTheBandAtOneFortyEighthOctave) {
+    const std::vector<double> grid = comparisonGrid();
+    ASSERT_EQ(grid.size(), 416u);
+    EXPECT_EQ(grid.front(), 40.0);
+    EXPECT_EQ(grid.back(), 16000.0);
+    for (size_t i = 1; i + 1 < grid.size(); ++i) {
+        EXPECT_NEAR(grid[i] / grid[i - 1], std::pow(2.0, 1.0 / 48.0), 1e-12) << i;
+    }
+    EXPECT_LE(grid.back() / grid[grid.size() - 2], std::pow(2.0, 1.0 / 48.0));
+}
+
 TEST(CabinetImpulses, OtherRatesKeepTheFirstSetsMagnitude) {
     const std::vector<double> grid = comparisonGrid();
-    for (int set = 1; set < kCabinetRateSets; ++set) {
-        for (int cab = 0; cab < kCabinetCount; ++cab) {
+    for (int cab = 0; cab < kCabinetCount; ++cab) {
+        std::vector<double> reference;
+        for (double hz : grid) {
+            reference.push_back(magnitudeDb(response(0, cab), hz, 44100.0));
+        }
+        for (int set = 1; set < kCabinetRateSets; ++set) {
             SCOPED_TRACE(testing::Message() << "set " << set << " " << kNames[cab]);
             double worst = 0.0;
+            double worstHz = 0.0;
             int withinTwoDb = 0;
-            for (double hz : grid) {
-                const double dev = std::fabs(magnitudeDb(response(set, cab), hz, kRates[set]) -
-                                             magnitudeDb(response(0, cab), hz, 44100.0));
-                worst = std::max(worst, dev);
+            for (size_t i = 0; i < grid.size(); ++i) {
+                const double dev =
+                    std::fabs(magnitudeDb(response(set, cab), grid[i], kRates[set]) - reference[i]);
+                if (dev > worst) {
+                    worst = dev;
+                    worstHz = grid[i];
+                }
                 withinTwoDb += dev <= 2.0 ? 1 : 0;
             }
-            EXPECT_LE(worst, set == 1 ? 0.5 : 5.0);
+            EXPECT_LE(worst, set == 1 ? 0.5 : 5.0) << "at " << worstHz << " Hz";
             // Mostly within 2 dB: the greater part of the grid.
             if (set > 1) {
                 EXPECT_GT(2 * withinTwoDb, static_cast<int>(grid.size()));

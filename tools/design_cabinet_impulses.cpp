@@ -8,21 +8,31 @@
 // tail leaves. The shape parameters are searched (Nelder-Mead) so that the taps
 // meet the cabinet's time-domain figures while the knots hold the voicing; the
 // 48, 88.2 and 96 kHz sets start from the 44.1 kHz magnitude and stay close to
-// it. Everything is deterministic, so a run reproduces the committed table.
+// it (the 8x10's from shapes of earlier searches, held to it on a 1/192-octave
+// grid). Everything is deterministic, so a run reproduces the committed table.
 //
-// Build and run by hand from the repository root; the output is committed:
-//   g++ -O2 -std=c++17 -pthread tools/design_cabinet_impulses.cpp -lfftw3 -o /tmp/dci
-//   /tmp/dci > engine/cabinet_impulses.cpp
+// Built with the project as the target design_cabinet_impulses; run it from the
+// repository root and commit its output:
+//   build/tools/design_cabinet_impulses > engine/cabinet_impulses.cpp
 //   clang-format -i engine/cabinet_impulses.cpp
+// A whole run takes a long time. To design only some sets of one cabinet and
+// keep every other response of the committed table as it stands:
+//   build/tools/design_cabinet_impulses --only 8x10 --sets 1-3
+//       --table engine/cabinet_impulses.cpp --output engine/cabinet_impulses.cpp
+// Without set 0 the 44.1 kHz taps come from the table; that works for the
+// cabinets whose other sets start from shapes of their own (the 8x10).
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -190,8 +200,6 @@ class MinimumPhase {
         fftw_free(real_);
     }
 
-    // Minimum-phase response of the magnitude (one value per bin 0..N/2, in
-    // dB), delayed by delay samples; returns the first taps.
     // Minimum-phase response of the magnitude (one value per bin 0..N/2, in
     // dB) through the shape's delay and all-pass dispersion; the first taps.
     std::vector<double> design(const std::vector<double>& db, const Shape& shape, double rate,
@@ -502,6 +510,16 @@ Shape shapeFrom(const std::vector<double>& p) {
 const std::vector<double> kSteps = {1.5, 0.1, 6.0, 6.0, 1.0, 100.0, 4.0, 6.0,
                                     1.5, 0.3, 0.6, 3.0, 3.0, 0.3,   1.0};
 
+// Steps for a shape of n parameters; the driver spread takes the last two.
+std::vector<double> stepsFor(size_t n) {
+    std::vector<double> steps = kSteps;
+    if (n > kSteps.size()) {
+        steps.push_back(0.15);
+        steps.push_back(0.3);
+    }
+    return steps;
+}
+
 // Free knots between the upper voicing points.
 const double kUpperHz = 3535.5;
 const double kTopHz = 7071.1;
@@ -580,11 +598,29 @@ Design fitVoicing(MinimumPhase& mp, const Voicing& v, const Shape& shape, double
     return d;
 }
 
-std::vector<double> comparisonGrid() {
+// The band in which the other rates follow 44.1 kHz, sampled as the first
+// designs were.
+std::vector<double> coarseGrid() {
     std::vector<double> hz;
     for (double f = 40.0; f <= 16000.0; f *= 1.03) {
         hz.push_back(f);
     }
+    return hz;
+}
+
+// The same band at 1/192 octave with both ends: every point of the
+// 1/48-octave grid the sets must hold on, and three between each two, so that
+// the 8x10's narrow notches cannot slip between the points.
+std::vector<double> fineGrid() {
+    std::vector<double> hz;
+    for (int i = 0;; ++i) {
+        const double f = 40.0 * std::pow(2.0, i / 192.0);
+        if (f >= 16000.0 * (1.0 - 1e-12)) {
+            break;
+        }
+        hz.push_back(f);
+    }
+    hz.push_back(16000.0);
     return hz;
 }
 
@@ -594,8 +630,8 @@ struct Deviation {
     double beyondTwoDb = 0.0;  // fraction of the grid more than 2 dB away
 };
 
-Deviation deviationFrom(const std::vector<double>& h, double rate, const std::vector<double>& ref) {
-    const std::vector<double> grid = comparisonGrid();
+Deviation deviationFrom(const std::vector<double>& h, double rate, const std::vector<double>& grid,
+                        const std::vector<double>& ref) {
     Deviation d;
     for (size_t i = 0; i < grid.size(); ++i) {
         const double dev = std::fabs(magnitudeDb(h, grid[i], rate) - ref[i]);
@@ -613,7 +649,7 @@ Deviation deviationFrom(const std::vector<double>& h, double rate, const std::ve
 void printParams(int set, int cab, const std::vector<double>& p) {
     std::fprintf(stderr, "  set %d %s:", set, kNames[cab]);
     for (double x : p) {
-        std::fprintf(stderr, " %.4g", x);
+        std::fprintf(stderr, " %.7g", x);
     }
     std::fprintf(stderr, "\n");
 }
@@ -628,177 +664,346 @@ void report(const char* what, int set, int cab, const Measured& m, const Deviati
                  dev.worstHz, 100.0 * dev.beyondTwoDb);
 }
 
-}  // namespace
+// Shapes from earlier searches where a cabinet's 48, 88.2 and 96 kHz sets
+// start on their own rather than from its 44.1 kHz shape: the shape, the level
+// offset and, above 48 kHz, the late tail. Such a set is held to 44.1 kHz on
+// the fine grid, and needs nothing of the 44.1 kHz search but its taps.
+const std::vector<double> kSetStarts[3][4] = {
+    {},
+    {},
+    {{},
+     {0.8814, 1.385, -26.36, 0.7939, 0.6793, 1042, 32.21, -18.7, 2.036, 5.092, 3.099, 0.7179,
+      -6.859, 4.364, 1.194, 0.6267, 1.548, -0.1532},
+     {0.821, 1.263, -25.89, -3.401, 0.5113, 1099,   33.71, -17.29, 2.564, 5.212,
+      2.726, 1.182, -8.002, 4.224,  1.767,  0.7265, 1.548, 0.254,  4.242, 0.1757},
+     {1.272, 1.223, -26.31, -1.897, 0.9908, 996.1,  32.02, -17.32, 3.219, 5.058,
+      2.637, 2.375, -7.913, 4.274,  1.81,   0.7328, 1.548, 0.5486, 4.286, 0.0742}},
+};
 
-// Designs all four rate sets of one cabinet into the table.
-// Designs all four rate sets of one cabinet into the table, the other rates
-// in parallel once 44.1 kHz is done; designers holds one per set.
-void designCabinet(std::vector<std::unique_ptr<MinimumPhase>>& designers, int cab,
-                   std::vector<double>& table) {
-    const std::vector<double> grid = comparisonGrid();
-    MinimumPhase& mp = *designers[0];
-    {
-        const Voicing& v = kVoicings[cab];
-        const std::vector<Mode> modes = modesOf(cab);
-        // 44.1 kHz: fit the voicing, search the shape for the time figures.
-        // Starting shapes from earlier searches; only the 8x10 spreads its drivers.
-        // The 8x10's drivers give it a harder search, so it starts from several places.
-        const std::vector<double> eightByTen = {0.2884, 1.195,  -25.2,  -4.998, 0.4434, 809,
-                                                30.29,  -22.66, -16.61, 5.001,  2.354,  5.152,
-                                                -4.057, 4.343,  0.9213, 0.2971, 0.5044};
-        std::vector<std::vector<double>> starts;
-        if (cab == 0) {
-            starts.push_back({2.881, 0.07223, -30.5, -17.02, -0.496, 176.8, 2.392, -36.35, 6.245,
-                              5.126, 3.097, 9.539, 8.971, 4.451, 0.9104});
-        } else if (cab == 1) {
-            starts.push_back({3.289, 0.04928, -36.99, -18.98, -0.245, 361.1, 10.2, -30.02, 7.415,
-                              5.099, 2.371, 0.7598, 4.667, 5.353, 0.7596});
-        } else {
-            for (int i = 0; i < 4; ++i) {
-                starts.push_back(eightByTen);
-            }
-            starts[1][15] = 0.6;
-            starts[1][16] = 1.0;
-            starts[1][11] = starts[1][12] = 0.0;
-            starts[2][7] = -14.0;
-            starts[2][8] = 3.0;
-            starts[2][16] = 1.5;
-            starts[3][9] = 3.7;
-            starts[3][4] = 0.0;
-            starts[3][15] = 0.45;
-            starts[3][16] = 0.8;
-            starts[3][11] = 0.0;
+bool startsOnItsOwn(int cab) {
+    return !kSetStarts[cab][1].empty();
+}
+
+// One cabinet: its voicing and its fixed modes.
+struct Cabinet {
+    int index;
+    const Voicing& voicing;
+    std::vector<Mode> modes;
+};
+
+// The 44.1 kHz search: fits the voicing, searches the shape for the time
+// figures. Writes the taps and returns the shape's parameters and design.
+std::vector<double> designFirstSet(std::vector<std::unique_ptr<MinimumPhase>>& designers,
+                                   const Cabinet& c, Design* base, std::vector<double>* h) {
+    const int cab = c.index;
+    const Voicing& v = c.voicing;
+    // Starting shapes from earlier searches; only the 8x10 spreads its drivers.
+    // The 8x10's drivers give it a harder search, so it starts from several places.
+    const std::vector<double> eightByTen = {0.2884, 1.195,  -25.2,  -4.998, 0.4434, 809,
+                                            30.29,  -22.66, -16.61, 5.001,  2.354,  5.152,
+                                            -4.057, 4.343,  0.9213, 0.2971, 0.5044};
+    std::vector<std::vector<double>> starts;
+    if (cab == 0) {
+        starts.push_back({2.881, 0.07223, -30.5, -17.02, -0.496, 176.8, 2.392, -36.35, 6.245, 5.126,
+                          3.097, 9.539, 8.971, 4.451, 0.9104});
+    } else if (cab == 1) {
+        starts.push_back({3.289, 0.04928, -36.99, -18.98, -0.245, 361.1, 10.2, -30.02, 7.415, 5.099,
+                          2.371, 0.7598, 4.667, 5.353, 0.7596});
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            starts.push_back(eightByTen);
         }
-        std::vector<double> startSteps = kSteps;
-        if (starts[0].size() > kSteps.size()) {
-            startSteps.push_back(0.15);
-            startSteps.push_back(0.3);
-        }
-        std::vector<double> found(starts.size());
-        std::vector<std::thread> searches;
-        for (size_t i = 0; i < starts.size(); ++i) {
-            searches.emplace_back([&, i] {
-                MinimumPhase& searcher = *designers[i];
-                auto cost0 = [&](const std::vector<double>& q) {
-                    std::vector<double> taps;
-                    fitVoicing(searcher, v, shapeFrom(q), kFigures[0][cab].sum, modes, &taps);
-                    const Measured m = measure(taps, kRates[0]);
-                    return figureCost(m, kFigures[0][cab]) +
-                           square(std::log(m.maxHz / v.maxHz) / 0.07) +
-                           square(std::max(0.0, std::fabs(m.maxDb - v.maxDb) - 0.4) / 0.2) +
-                           voicingCost(taps, v);
-                };
-                for (int round = 0; round < 4; ++round) {
-                    minimise(starts[i], startSteps, cost0, 300);
-                }
-                found[i] = cost0(starts[i]);
-            });
-        }
-        for (std::thread& t : searches) {
-            t.join();
-        }
-        const std::vector<double> p =
-            starts[std::min_element(found.begin(), found.end()) - found.begin()];
-        std::vector<double> h;
-        const Design base = fitVoicing(mp, v, shapeFrom(p), kFigures[0][cab].sum, modes, &h);
-        std::copy(h.begin(), h.end(), table.begin() + cab * kTaps);
-        Deviation voicing;
-        voicing.worst = voicingError(h, v);
-        report("designed", 0, cab, measure(h, kRates[0]), voicing);
-        printParams(0, cab, p);
-        std::vector<double> ref;
-        for (double hz : grid) {
-            ref.push_back(magnitudeDb(h, hz, kRates[0]));
-        }
-        std::vector<double> knotRef;
-        for (double hz : base.knotHz) {
-            knotRef.push_back(magnitudeDb(h, hz, kRates[0]));
-        }
-        // Other rates: the same knots in Hz, a shape of their own, close to 44.1 kHz.
-        auto designSet = [&](int set) {
-            MinimumPhase& setDesigner = *designers[set];
-            const double limit = set == 1 ? 0.3 : 4.0;
-            // Above 48 kHz the low resonances may relax: only the upper knots are held.
-            const double heldFromHz = set == 1 ? 0.0 : 250.0;
-            const double rate = kRates[set];
-            std::vector<double> q = p;
-            const size_t level = q.size();
-            q.push_back(0.0);  // level offset in dB
-            // The 8x10's long low resonance must die away sooner at the high
-            // rates than the 44.1 kHz magnitude alone allows: damp its late tail.
-            const bool lateTail = cab == 2 && set >= 2;
-            if (lateTail) {
-                q.push_back(4.0);  // ms
-                q.push_back(0.3);  // log10 of the extra decay in ms
-            }
-            auto designAt = [&](const std::vector<double>& r) {
-                Design d = base;
-                d.shape = shapeFrom(r);
-                if (lateTail) {
-                    d.shape.lateMs = r[level + 1];
-                    d.shape.lateDampMs = std::pow(10.0, r[level + 2]);
-                }
-                // The knots keep the base curve with the bump's change folded
-                // in, so a new bump reshapes only the ground between them.
-                for (size_t i = 0; i < d.knotHz.size(); ++i) {
-                    const double hz = d.knotHz[i];
-                    d.knotDb[i] +=
-                        r[level] + bump(base.shape, hz, v.maxHz) - bump(d.shape, hz, v.maxHz);
-                    if (hz == 16000.0) {
-                        d.knotDb[i] = d.shape.airDb - bump(d.shape, hz, v.maxHz);
-                    } else if (hz == kUpperHz) {
-                        d.knotDb[i] += d.shape.upperDb - base.shape.upperDb;
-                    } else if (hz == kTopHz) {
-                        d.knotDb[i] += d.shape.topDb - base.shape.topDb;
-                    }
-                }
-                // Hold the 44.1 kHz magnitude at the voicing knots.
+        starts[1][15] = 0.6;
+        starts[1][16] = 1.0;
+        starts[1][11] = starts[1][12] = 0.0;
+        starts[2][7] = -14.0;
+        starts[2][8] = 3.0;
+        starts[2][16] = 1.5;
+        starts[3][9] = 3.7;
+        starts[3][4] = 0.0;
+        starts[3][15] = 0.45;
+        starts[3][16] = 0.8;
+        starts[3][11] = 0.0;
+    }
+    std::vector<double> startSteps = stepsFor(starts[0].size());
+    std::vector<double> found(starts.size());
+    std::vector<std::thread> searches;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        searches.emplace_back([&, i] {
+            MinimumPhase& searcher = *designers[i];
+            auto cost0 = [&](const std::vector<double>& q) {
                 std::vector<double> taps;
-                for (int pass = 0; pass < 5; ++pass) {
-                    taps = render(setDesigner, d, rate, v.maxHz, kFigures[set][cab].sum, modes);
-                    for (size_t i = 0; i < d.knotHz.size(); ++i) {
-                        const double hz = d.knotHz[i];
-                        if (hz == 16000.0 || hz == kUpperHz || hz == kTopHz || hz < heldFromHz) {
-                            continue;
-                        }
-                        d.knotDb[i] += 0.8 * (knotRef[i] + r[level] - magnitudeDb(taps, hz, rate));
-                    }
+                fitVoicing(searcher, v, shapeFrom(q), kFigures[0][cab].sum, c.modes, &taps);
+                const Measured m = measure(taps, kRates[0]);
+                return figureCost(m, kFigures[0][cab]) +
+                       square(std::log(m.maxHz / v.maxHz) / 0.07) +
+                       square(std::max(0.0, std::fabs(m.maxDb - v.maxDb) - 0.4) / 0.2) +
+                       voicingCost(taps, v);
+            };
+            for (int round = 0; round < 4; ++round) {
+                minimise(starts[i], startSteps, cost0, 300);
+            }
+            found[i] = cost0(starts[i]);
+        });
+    }
+    for (std::thread& t : searches) {
+        t.join();
+    }
+    const std::vector<double> p =
+        starts[std::min_element(found.begin(), found.end()) - found.begin()];
+    *base = fitVoicing(*designers[0], v, shapeFrom(p), kFigures[0][cab].sum, c.modes, h);
+    Deviation voicing;
+    voicing.worst = voicingError(*h, v);
+    report("designed", 0, cab, measure(*h, kRates[0]), voicing);
+    printParams(0, cab, p);
+    return p;
+}
+
+// One of the other rates: the same knots in Hz, a shape of its own, close to
+// the 44.1 kHz taps h. p and base are the 44.1 kHz search's, for a cabinet
+// whose sets start from it.
+std::vector<double> designOtherSet(MinimumPhase& mp, const Cabinet& c, int set,
+                                   const std::vector<double>& h, const std::vector<double>& p,
+                                   const Design& firstBase) {
+    const int cab = c.index;
+    const Voicing& v = c.voicing;
+    const bool ownStart = startsOnItsOwn(cab);
+    // The fine grid sees more of the low resonance's peak, which at the high
+    // rates cannot ring as long as at 44.1 kHz: it is given half a decibel more.
+    const double limit = set == 1 ? 0.3 : ownStart ? 4.5 : 4.0;
+    // Above 48 kHz the low resonances may relax: only the upper knots are held.
+    const double heldFromHz = set == 1 ? 0.0 : 250.0;
+    const double rate = kRates[set];
+    // The 8x10's long low resonance must die away sooner at the high
+    // rates than the 44.1 kHz magnitude alone allows: damp its late tail.
+    const bool lateTail = cab == 2 && set >= 2;
+    std::vector<double> q = ownStart ? kSetStarts[cab][set] : p;
+    const size_t level = ownStart ? q.size() - (lateTail ? 3 : 1) : q.size();
+    if (!ownStart) {
+        q.push_back(0.0);  // level offset in dB
+        if (lateTail) {
+            q.push_back(4.0);  // ms
+            q.push_back(0.3);  // log10 of the extra decay in ms
+        }
+    }
+    Design base = firstBase;
+    if (ownStart) {
+        std::vector<double> unused;
+        base = fitVoicing(mp, v, shapeFrom(std::vector<double>(q.begin(), q.begin() + level)),
+                          kFigures[0][cab].sum, c.modes, &unused);
+    }
+    const std::vector<double> grid = ownStart ? fineGrid() : coarseGrid();
+    std::vector<double> ref;
+    for (double hz : grid) {
+        ref.push_back(magnitudeDb(h, hz, kRates[0]));
+    }
+    std::vector<double> knotRef;
+    for (double hz : base.knotHz) {
+        knotRef.push_back(magnitudeDb(h, hz, kRates[0]));
+    }
+    auto designAt = [&](const std::vector<double>& r) {
+        Design d = base;
+        d.shape = shapeFrom(r);
+        if (lateTail) {
+            d.shape.lateMs = r[level + 1];
+            d.shape.lateDampMs = std::pow(10.0, r[level + 2]);
+        }
+        // The knots keep the base curve with the bump's change folded
+        // in, so a new bump reshapes only the ground between them.
+        for (size_t i = 0; i < d.knotHz.size(); ++i) {
+            const double hz = d.knotHz[i];
+            d.knotDb[i] += r[level] + bump(base.shape, hz, v.maxHz) - bump(d.shape, hz, v.maxHz);
+            if (hz == 16000.0) {
+                d.knotDb[i] = d.shape.airDb - bump(d.shape, hz, v.maxHz);
+            } else if (hz == kUpperHz) {
+                d.knotDb[i] += d.shape.upperDb - base.shape.upperDb;
+            } else if (hz == kTopHz) {
+                d.knotDb[i] += d.shape.topDb - base.shape.topDb;
+            }
+        }
+        // Hold the 44.1 kHz magnitude at the voicing knots.
+        std::vector<double> taps;
+        for (int pass = 0; pass < 5; ++pass) {
+            taps = render(mp, d, rate, v.maxHz, kFigures[set][cab].sum, c.modes);
+            for (size_t i = 0; i < d.knotHz.size(); ++i) {
+                const double hz = d.knotHz[i];
+                if (hz == 16000.0 || hz == kUpperHz || hz == kTopHz || hz < heldFromHz) {
+                    continue;
                 }
-                return render(setDesigner, d, rate, v.maxHz, kFigures[set][cab].sum, modes);
-            };
-            auto cost = [&](const std::vector<double>& r) {
-                const std::vector<double> taps = designAt(r);
-                const Deviation dev = deviationFrom(taps, rate, ref);
-                return figureCost(measure(taps, rate), kFigures[set][cab]) +
-                       square(std::max(0.0, dev.worst - limit) / 0.05) +
-                       square(std::max(0.0, dev.beyondTwoDb - 0.2) / 0.02);
-            };
-            std::vector<double> steps = startSteps;
-            steps.push_back(0.5);
-            if (lateTail) {
-                steps.push_back(1.0);
-                steps.push_back(0.4);
+                d.knotDb[i] += 0.8 * (knotRef[i] + r[level] - magnitudeDb(taps, hz, rate));
             }
-            for (int round = 0; round < 3; ++round) {
-                minimise(q, steps, cost, 300);
-            }
-            const std::vector<double> taps = designAt(q);
+        }
+        return render(mp, d, rate, v.maxHz, kFigures[set][cab].sum, c.modes);
+    };
+    auto cost = [&](const std::vector<double>& r) {
+        const std::vector<double> taps = designAt(r);
+        const Deviation dev = deviationFrom(taps, rate, grid, ref);
+        return figureCost(measure(taps, rate), kFigures[set][cab]) +
+               square(std::max(0.0, dev.worst - limit) / 0.05) +
+               square(std::max(0.0, dev.beyondTwoDb - 0.2) / 0.02);
+    };
+    std::vector<double> steps = stepsFor(level);
+    steps.push_back(0.5);
+    if (lateTail) {
+        steps.push_back(1.0);
+        steps.push_back(0.4);
+    }
+    for (int round = 0; round < 3; ++round) {
+        minimise(q, steps, cost, 300);
+    }
+    const std::vector<double> taps = designAt(q);
+    report("designed", set, cab, measure(taps, rate), deviationFrom(taps, rate, grid, ref));
+    printParams(set, cab, q);
+    return taps;
+}
+
+// Designs the rate sets first..last of one cabinet into the table, the other
+// rates in parallel once 44.1 kHz is done; designers holds one per set. When
+// the 44.1 kHz set is not designed, its taps are those already in the table.
+void designCabinet(std::vector<std::unique_ptr<MinimumPhase>>& designers, int cab, int first,
+                   int last, std::vector<double>& table) {
+    const Cabinet c{cab, kVoicings[cab], modesOf(cab)};
+    std::vector<double> h(table.begin() + cab * kTaps, table.begin() + (cab + 1) * kTaps);
+    std::vector<double> p;
+    Design base;
+    if (first == 0) {
+        p = designFirstSet(designers, c, &base, &h);
+        std::copy(h.begin(), h.end(), table.begin() + cab * kTaps);
+    }
+    std::vector<std::thread> threads;
+    for (int set = std::max(first, 1); set <= last; ++set) {
+        threads.emplace_back([&, set] {
+            const std::vector<double> taps = designOtherSet(*designers[set], c, set, h, p, base);
             std::copy(taps.begin(), taps.end(), table.begin() + (set * 3 + cab) * kTaps);
-            report("designed", set, cab, measure(taps, rate), deviationFrom(taps, rate, ref));
-            printParams(set, cab, q);
-        };
-        std::vector<std::thread> threads;
-        for (int set = 1; set < 4; ++set) {
-            threads.emplace_back(designSet, set);
-        }
-        for (std::thread& t : threads) {
-            t.join();
-        }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
     }
 }
 
-int main() {
+// Reads the taps of a table this program wrote (formatted or not).
+bool readTable(const char* path, std::vector<double>& table) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::string text;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text.append(chunk, got);
+    }
+    std::fclose(file);
+    const size_t open = text.find('{', text.find("kCabinetImpulses["));
+    if (open == std::string::npos) {
+        return false;
+    }
+    size_t count = 0;
+    size_t at = open + 1;
+    while (at < text.size()) {
+        const char ch = text[at];
+        if (ch == '}') {
+            break;
+        }
+        if (ch == '/' && at + 1 < text.size() && text[at + 1] == '/') {
+            at = text.find('\n', at);
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(ch)) || ch == ',') {
+            ++at;
+            continue;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str() + at, &end);
+        if (end == text.c_str() + at || count == table.size()) {
+            return false;
+        }
+        table[count++] = value;
+        at = static_cast<size_t>(end - text.c_str());
+    }
+    return count == table.size() && at < text.size();
+}
+
+void writeTable(std::FILE* out, const std::vector<double>& table) {
+    std::fprintf(out, "// Generated by tools/design_cabinet_impulses.cpp; do not edit by hand.\n");
+    std::fprintf(out, "#include \"engine/cabinet_impulses.h\"\n\nnamespace flm {\n\n");
+    std::fprintf(out, "const double kCabinetImpulses[kCabinetRateSets * kCabinetSetStride] = {\n");
+    for (int set = 0; set < 4; ++set) {
+        for (int cab = 0; cab < 3; ++cab) {
+            std::fprintf(out, "    // %g Hz, %s\n", kRates[set], kNames[cab]);
+            const double* h = table.data() + (set * 3 + cab) * kTaps;
+            for (int k = 0; k < kTaps; k += 3) {
+                std::fprintf(out, "   ");
+                for (int j = k; j < std::min(k + 3, kTaps); ++j) {
+                    std::fprintf(out, " %.17g,", h[j]);
+                }
+                std::fprintf(out, "\n");
+            }
+        }
+    }
+    std::fprintf(out, "};\n\n}  // namespace flm\n");
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: design_cabinet_impulses [--only 1x15|4x10|8x10 [--sets A-B] --table FILE]"
+                 " [--output FILE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int only = -1;
+    int first = 0;
+    int last = 3;
+    const char* tablePath = nullptr;
+    const char* outputPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            return usage();
+        }
+        const std::string value = argv[++i];
+        if (arg == "--only") {
+            for (int cab = 0; cab < 3; ++cab) {
+                only = value == kNames[cab] ? cab : only;
+            }
+            if (only < 0) {
+                return usage();
+            }
+        } else if (arg == "--sets") {
+            char dash = 0;
+            char rest = 0;
+            if (std::sscanf(value.c_str(), "%d%c%d%c", &first, &dash, &last, &rest) != 3 ||
+                dash != '-' || first < 0 || first > last || last > 3) {
+                return usage();
+            }
+        } else if (arg == "--table") {
+            tablePath = argv[i];
+        } else if (arg == "--output") {
+            outputPath = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if ((only < 0) != (tablePath == nullptr) || (only < 0 && (first != 0 || last != 3))) {
+        return usage();
+    }
     std::vector<double> table(4 * 3 * kTaps);
+    if (tablePath != nullptr && !readTable(tablePath, table)) {
+        std::fprintf(stderr, "design_cabinet_impulses: cannot read a table of %d taps from %s\n",
+                     4 * 3 * kTaps, tablePath);
+        return 1;
+    }
+    if (only >= 0 && first > 0 && !startsOnItsOwn(only)) {
+        std::fprintf(stderr,
+                     "design_cabinet_impulses: the %s's other rates start from its 44.1 kHz "
+                     "search; design it from set 0\n",
+                     kNames[only]);
+        return 2;
+    }
     // Plans are made here, one thread at a time; executing them is thread-safe.
     std::vector<std::vector<std::unique_ptr<MinimumPhase>>> designers(3);
     for (auto& perCabinet : designers) {
@@ -808,28 +1013,26 @@ int main() {
     }
     std::vector<std::thread> threads;
     for (int cab = 0; cab < 3; ++cab) {
-        threads.emplace_back([&, cab] { designCabinet(designers[cab], cab, table); });
+        if (only < 0 || only == cab) {
+            threads.emplace_back(
+                [&, cab] { designCabinet(designers[cab], cab, first, last, table); });
+        }
     }
     for (std::thread& t : threads) {
         t.join();
     }
 
-    std::printf("// Generated by tools/design_cabinet_impulses.cpp; do not edit by hand.\n");
-    std::printf("#include \"engine/cabinet_impulses.h\"\n\nnamespace flm {\n\n");
-    std::printf("const double kCabinetImpulses[kCabinetRateSets * kCabinetSetStride] = {\n");
-    for (int set = 0; set < 4; ++set) {
-        for (int cab = 0; cab < 3; ++cab) {
-            std::printf("    // %g Hz, %s\n", kRates[set], kNames[cab]);
-            const double* h = table.data() + (set * 3 + cab) * kTaps;
-            for (int k = 0; k < kTaps; k += 3) {
-                std::printf("   ");
-                for (int j = k; j < std::min(k + 3, kTaps); ++j) {
-                    std::printf(" %.17g,", h[j]);
-                }
-                std::printf("\n");
-            }
-        }
+    std::FILE* out = outputPath != nullptr ? std::fopen(outputPath, "w") : stdout;
+    if (out == nullptr) {
+        std::fprintf(stderr, "design_cabinet_impulses: cannot write %s\n", outputPath);
+        return 1;
     }
-    std::printf("};\n\n}  // namespace flm\n");
+    writeTable(out, table);
+    const bool written = std::ferror(out) == 0;
+    if (outputPath != nullptr ? std::fclose(out) != 0 || !written
+                              : std::fflush(out) != 0 || !written) {
+        std::fprintf(stderr, "design_cabinet_impulses: writing the table failed\n");
+        return 1;
+    }
     return 0;
 }

@@ -1,9 +1,9 @@
+#include "engine/dynamics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "engine/dynamics.h"
 
 namespace flm {
 namespace {

@@ -260,12 +260,15 @@ TEST(BiquadCrossfade, SampleIndicesOfAFrequencyChangeAt44100) {
     unchanged.process(old.data(), 2000);
     const std::vector<double> fresh = runSet(designBiquad(6, 4000, 0.7071, 0.0, kFs), in);
 
-    for (int i = 0; i <= 44; ++i) ASSERT_EQ(out[i], old[i]) << i;
+    for (int i = 0; i <= 44; ++i)
+        ASSERT_EQ(out[static_cast<std::size_t>(i)], old[static_cast<std::size_t>(i)]) << i;
     const double m45 = 31.0 / 30.0 - 45.0 / 1323.0;
     EXPECT_NE(out[45], old[45]);
     EXPECT_NEAR(out[45], fresh[45] * (1.0 - m45) + old[45] * m45, 1e-12);
     EXPECT_GT(std::abs(out[1367] - fresh[1367]), 0.0);
-    for (int i = 1368; i < 2000; ++i) ASSERT_NEAR(out[i], fresh[i], 1e-15) << i;
+    for (int i = 1368; i < 2000; ++i)
+        ASSERT_NEAR(out[static_cast<std::size_t>(i)], fresh[static_cast<std::size_t>(i)], 1e-15)
+            << i;
     EXPECT_FALSE(changed.crossfading());
 }
 
@@ -365,10 +368,10 @@ TEST(CoefficientCrossfade, TimingFollowsStartPositionAndStep) {
     EXPECT_FALSE(x.begin(design));
     std::vector<double> out(1200, 1.0);
     x.process(out.data(), 1200, steady, tick);
-    for (int i = 0; i <= 44; ++i) ASSERT_EQ(out[i], 1.0) << i;
+    for (int i = 0; i <= 44; ++i) ASSERT_EQ(out[static_cast<std::size_t>(i)], 1.0) << i;
     EXPECT_GT(out[45], 1.0);
     EXPECT_LT(out[926], 3.0);
-    for (int i = 927; i < 1200; ++i) ASSERT_EQ(out[i], 3.0) << i;
+    for (int i = 927; i < 1200; ++i) ASSERT_EQ(out[static_cast<std::size_t>(i)], 3.0) << i;
 }
 
 }  // namespace

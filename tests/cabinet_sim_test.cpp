@@ -102,7 +102,7 @@ TEST(CabinetSim, CabinetsStartOnTheFirstSampleWithTheirOwnResponse) {
     for (int selection = 2; selection <= 4; ++selection) {
         auto sim = std::make_unique<CabinetSim>();
         ASSERT_TRUE(sim->selectCabinet(selection));
-        expectCabinet(*sim, 44100.0, 0, selection - 2, 10u + selection);
+        expectCabinet(*sim, 44100.0, 0, selection - 2, 10u + static_cast<unsigned>(selection));
     }
 }
 

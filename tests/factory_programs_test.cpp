@@ -109,7 +109,7 @@ TEST(FactoryPrograms, DocumentsReadTheirColumns) {
     for (const auto& c : cases) {
         const std::vector<float> column = loadedColumn(c.program);
         for (int position = 0; position < kParameterCount; ++position) {
-            EXPECT_EQ(column[position], c.column[position])
+            EXPECT_EQ(column[static_cast<std::size_t>(position)], c.column[position])
                 << "program " << c.program << " key "
                 << kParameterTable[kPresetKeyOrder[position]].presetKey;
         }
@@ -157,7 +157,8 @@ TEST_F(ConstructedEffect, EveryProgramHoldsItsOwnDocument) {
         const std::vector<float> column = loadedColumn(p);
         for (int position = 0; position < kParameterCount; ++position) {
             const int index = kPresetKeyOrder[position];
-            EXPECT_EQ(effect->programRecord(p).values[index], column[position])
+            EXPECT_EQ(effect->programRecord(p).values[index],
+                      column[static_cast<std::size_t>(position)])
                 << "program " << p << " index " << index;
         }
     }

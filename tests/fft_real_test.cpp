@@ -16,7 +16,7 @@ using test::noise;
 TEST(RealFft, ForwardGivesPackedSpectrumAndInverseReturnsHalfLengthTimes) {
     RealFft fft;
     for (int n : {2, 16, 128, 4096}) {
-        const std::vector<double> x = noise(n, 7u + n);
+        const std::vector<double> x = noise(n, 7u + static_cast<unsigned>(n));
         std::vector<double> a = x;
         fft.forward(a.data(), n);
         const double pi = std::acos(-1.0);
@@ -25,22 +25,23 @@ TEST(RealFft, ForwardGivesPackedSpectrumAndInverseReturnsHalfLengthTimes) {
             double re = 0.0;
             double im = 0.0;
             for (int j = 0; j < n; ++j) {
-                re += x[j] * std::cos(2.0 * pi * j * k / n);
-                im += x[j] * std::sin(2.0 * pi * j * k / n);
+                re += x[static_cast<std::size_t>(j)] * std::cos(2.0 * pi * j * k / n);
+                im += x[static_cast<std::size_t>(j)] * std::sin(2.0 * pi * j * k / n);
             }
             if (k == 0) {
                 worst = std::max(worst, std::fabs(a[0] - re));
             } else if (k == n / 2) {
                 worst = std::max(worst, std::fabs(a[1] - re));
             } else {
-                worst = std::max(worst, std::fabs(a[2 * k] - re));
-                worst = std::max(worst, std::fabs(a[2 * k + 1] - im));
+                worst = std::max(worst, std::fabs(a[static_cast<std::size_t>(2 * k)] - re));
+                worst = std::max(worst, std::fabs(a[static_cast<std::size_t>(2 * k + 1)] - im));
             }
         }
         // Nyquist bin checked on its own, since the stride may skip it.
         double nyquist = 0.0;
         for (int j = 0; j < n; ++j) {
-            nyquist += (j % 2 == 0 ? x[j] : -x[j]);
+            nyquist +=
+                (j % 2 == 0 ? x[static_cast<std::size_t>(j)] : -x[static_cast<std::size_t>(j)]);
         }
         worst = std::max(worst, std::fabs(a[1] - nyquist));
         EXPECT_LT(worst, 1e-13 * n) << "n = " << n;
@@ -48,7 +49,8 @@ TEST(RealFft, ForwardGivesPackedSpectrumAndInverseReturnsHalfLengthTimes) {
         fft.inverse(a.data(), n);
         double roundTrip = 0.0;
         for (int j = 0; j < n; ++j) {
-            roundTrip = std::max(roundTrip, std::fabs(a[j] - 0.5 * n * x[j]));
+            roundTrip = std::max(roundTrip, std::fabs(a[static_cast<std::size_t>(j)] -
+                                                      0.5 * n * x[static_cast<std::size_t>(j)]));
         }
         EXPECT_LT(roundTrip, 1e-13 * n) << "n = " << n;
     }

@@ -17,7 +17,7 @@ using test::response;
 constexpr double kFs = 44100.0;
 
 void run(GraphicEq& eq, int n) {
-    std::vector<double> z(n, 0.0);
+    std::vector<double> z(static_cast<std::size_t>(n), 0.0);
     eq.process(z.data(), n);
 }
 
@@ -51,7 +51,7 @@ TEST(GraphicEq, BandGainIsExactAtItsCentre) {
         eq.setParameter(c.index, c.gainDb);
         run(eq, 2000);
         EXPECT_NEAR(cascadeDb(eq, c.frequency), c.gainDb, 1e-9) << c.index;
-        EXPECT_NEAR(dB(response(eq.band(c.index), c.frequency)), c.gainDb, 1e-9);
+        EXPECT_NEAR(dB(response(eq.band(static_cast<int>(c.index)), c.frequency)), c.gainDb, 1e-9);
     }
 }
 

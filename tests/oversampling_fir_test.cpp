@@ -16,7 +16,8 @@ using flm::test::kPi;
 double responseDb(double hz, double fs) {
     std::complex<double> sum = 0.0;
     for (int j = 0; j < kOversamplingFirLength; ++j) {
-        sum += kOversamplingFir[j] * std::polar(1.0, -2.0 * kPi * hz * j / fs);
+        sum += kOversamplingFir[static_cast<std::size_t>(j)] *
+               std::polar(1.0, -2.0 * kPi * hz * j / fs);
     }
     return 20.0 * std::log10(std::abs(sum));
 }
@@ -24,8 +25,10 @@ double responseDb(double hz, double fs) {
 TEST(OversamplingFirTest, TableIsSymmetricAndSumsToOne) {
     double sum = 0.0;
     for (int j = 0; j < kOversamplingFirLength; ++j) {
-        EXPECT_EQ(kOversamplingFir[j], kOversamplingFir[63 - j]) << j;
-        sum += kOversamplingFir[j];
+        EXPECT_EQ(kOversamplingFir[static_cast<std::size_t>(j)],
+                  kOversamplingFir[static_cast<std::size_t>(63 - j)])
+            << j;
+        sum += kOversamplingFir[static_cast<std::size_t>(j)];
     }
     EXPECT_NEAR(sum, 1.0, 4e-14);
     EXPECT_EQ(kOversamplingFir[0], -7.152272101153e-07);
@@ -82,8 +85,9 @@ TEST(OversamplingFirTest, InterpolatorIsZeroStuffingThenFir) {
     for (size_t t = 0; t < up.size(); ++t) {
         double ref = 0.0;
         for (int j = 0; j < kOversamplingFirLength && j <= static_cast<int>(t); ++j) {
-            if ((t - j) % factor == 0) {
-                ref += 4.0 * x[(t - j) / factor] * kOversamplingFir[j];
+            if ((t - static_cast<std::size_t>(j)) % factor == 0) {
+                ref += 4.0 * x[(t - static_cast<std::size_t>(j)) / factor] *
+                       kOversamplingFir[static_cast<std::size_t>(j)];
             }
         }
         ASSERT_NEAR(up[t], ref, 1e-12) << t;

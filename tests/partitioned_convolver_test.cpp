@@ -22,8 +22,8 @@ std::vector<double> randomResponse(int n, unsigned seed) {
     std::vector<double> h = noise(n, seed);
     double total = 0.0;
     for (int k = 0; k < n; ++k) {
-        h[k] *= std::exp(-3.0 * k / n);
-        total += std::fabs(h[k]);
+        h[static_cast<std::size_t>(k)] *= std::exp(-3.0 * k / n);
+        total += std::fabs(h[static_cast<std::size_t>(k)]);
     }
     for (double& x : h) {
         x /= total;
@@ -36,12 +36,12 @@ std::vector<double> directConvolution(const std::vector<double>& x, const double
     std::vector<double> y(x.size(), 0.0);
     const int n = static_cast<int>(x.size());
     for (int i = 0; i < n; ++i) {
-        if (x[i] == 0.0) {
+        if (x[static_cast<std::size_t>(i)] == 0.0) {
             continue;
         }
         const int end = std::min(taps, n - i);
         for (int k = 0; k < end; ++k) {
-            y[i + k] += x[i] * h[k];
+            y[static_cast<std::size_t>(i + k)] += x[static_cast<std::size_t>(i)] * h[k];
         }
     }
     return y;
@@ -74,7 +74,7 @@ TEST(PartitionedConvolver, LengthPicksTheFirstRowThatHoldsIt) {
     };
     auto conv = std::make_unique<PartitionedConvolver>();
     for (const RowCase& c : cases) {
-        const std::vector<double> h(std::max(c.length, 1), 0.5);
+        const std::vector<double> h(static_cast<std::size_t>(std::max(c.length, 1)), 0.5);
         conv->loadImpulse(h.data(), c.length);
         EXPECT_EQ(conv->smallSize(), c.smallSize) << c.length;
         EXPECT_EQ(conv->smallCount(), c.smallCount) << c.length;
@@ -88,8 +88,8 @@ TEST(PartitionedConvolver, LengthPicksTheFirstRowThatHoldsIt) {
 TEST(PartitionedConvolver, EqualsDirectConvolutionFromTheFirstSample) {
     auto conv = std::make_unique<PartitionedConvolver>();
     for (int taps : {1, 8, 300, 1000, 1024, 4096}) {
-        const std::vector<double> h = randomResponse(taps, 11u + taps);
-        const std::vector<double> x = noise(3 * taps + 700, 5u + taps);
+        const std::vector<double> h = randomResponse(taps, 11u + static_cast<unsigned>(taps));
+        const std::vector<double> x = noise(3 * taps + 700, 5u + static_cast<unsigned>(taps));
         conv->loadImpulse(h.data(), taps);
         const std::vector<double> y = convolve(*conv, x, 64);
         EXPECT_LT(maxDifference(y, directConvolution(x, h.data(), taps)), 2e-15) << taps << " taps";

@@ -15,10 +15,10 @@ TEST(Primes, TableIsTheFirstTenThousandPrimes) {
     EXPECT_EQ(kFirstPrimes[kPrimeCount - 1], 104729);
     // Independent trial division over a stretch of the table.
     for (int i = 0; i < kPrimeCount; i += 97) {
-        const int p = kFirstPrimes[i];
+        const int p = kFirstPrimes[static_cast<std::size_t>(i)];
         for (int d = 2; d * d <= p; ++d) ASSERT_NE(p % d, 0) << p;
         if (i > 0) {
-            for (int q = kFirstPrimes[i - 1] + 1; q < p; ++q) {
+            for (int q = kFirstPrimes[static_cast<std::size_t>(i - 1)] + 1; q < p; ++q) {
                 bool composite = false;
                 for (int d = 2; d * d <= q && !composite; ++d) composite = q % d == 0;
                 ASSERT_TRUE(composite) << "missing prime " << q;

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,8 +24,10 @@ namespace test {
 constexpr double kPi = 3.14159265358979323846;
 
 // n samples of uniform noise in [-amplitude, amplitude], the same for a seed.
-inline std::vector<double> noise(int n, unsigned seed, double amplitude = 1.0) {
-    std::mt19937 gen(seed);
+template <class Seed>
+std::vector<double> noise(int n, Seed seed, double amplitude = 1.0) {
+    static_assert(std::is_integral<Seed>::value, "a seed is a whole number");
+    std::mt19937 gen(static_cast<std::mt19937::result_type>(seed));
     std::uniform_real_distribution<double> dist(-amplitude, amplitude);
     std::vector<double> v(static_cast<std::size_t>(n));
     for (double& x : v) {

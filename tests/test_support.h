@@ -79,22 +79,28 @@ inline std::complex<double> response(const Biquad& b, double f) {
     return response(b.coefficients(), f, b.sampleRate());
 }
 
-// A fixture whose test gets an empty folder of its own in the build tree,
-// <build>/<area>/<test name>, left behind afterwards for a look at what failed.
+// Clears <build>/<area>/<running test's name> and makes it anew, so that
+// each test starts from an empty folder and leaves its files for a look at
+// what failed. Its path.
+inline std::string freshScratchFolder(const std::string& area) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path path = std::filesystem::path(FLM_BINARY_DIR) / area / info->name();
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    EXPECT_FALSE(error) << "cannot clear " << path << ": " << error.message();
+    std::filesystem::create_directories(path, error);
+    EXPECT_FALSE(error) << "cannot create " << path << ": " << error.message();
+    return path.string();
+}
+
+// A fixture whose test gets a fresh scratch folder, dir, in the given area.
 class ScratchFolderTest : public ::testing::Test {
   protected:
     explicit ScratchFolderTest(std::string area) : area_(std::move(area)) {}
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::filesystem::path path =
-            std::filesystem::path(FLM_BINARY_DIR) / area_ / info->name();
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-        ASSERT_FALSE(error) << "cannot clear " << path << ": " << error.message();
-        std::filesystem::create_directories(path, error);
-        ASSERT_FALSE(error) << "cannot create " << path << ": " << error.message();
-        dir = path.string();
+        dir = freshScratchFolder(area_);
+        ASSERT_FALSE(HasFailure()) << "no scratch folder";
     }
 
     std::string dir;

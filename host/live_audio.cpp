@@ -69,7 +69,9 @@ struct LiveAudio::Device {
 };
 
 LiveAudio::LiveAudio(PluginHost& plugin, Source source, const std::string& file)
-    : plugin_(plugin), source_(source), buffers_(plugin.inputCount(), plugin.outputCount(), kMaxBlock) {
+    : plugin_(plugin),
+      source_(source),
+      buffers_(plugin.inputCount(), plugin.outputCount(), kMaxBlock) {
     if (source_ == Source::File) {
         InputFile input(file);
         const auto samples = static_cast<unsigned long long>(input.frames()) *

@@ -370,7 +370,6 @@ class HostWindowTest : public flm::test::ScratchFolderTest {
         }
         return std::stof(text.substr(at + attribute.size()));
     }
-
 };
 
 TEST_F(HostWindowTest, NoDisplayIsOneErrorLine) {

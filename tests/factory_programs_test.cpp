@@ -12,6 +12,7 @@
 #include "plugin/effect.h"
 #include "plugin/parameter_table.h"
 #include "plugin/preset_document.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
@@ -197,7 +198,7 @@ TEST_F(ConstructedEffect, TunerListensOnlyWhileOn) {
         for (int done = 0; done < seconds * 44100; done += n) {
             for (float& x : in) {
                 x = static_cast<float>(0.5 * std::sin(phase));
-                phase += 2.0 * 3.14159265358979323846 * 440.0 / 44100.0;
+                phase += 2.0 * test::kPi * 440.0 / 44100.0;
             }
             effect->processReplacing(ins, outs, n);
         }

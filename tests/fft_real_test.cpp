@@ -19,14 +19,13 @@ TEST(RealFft, ForwardGivesPackedSpectrumAndInverseReturnsHalfLengthTimes) {
         const std::vector<double> x = noise(n, 7u + static_cast<unsigned>(n));
         std::vector<double> a = x;
         fft.forward(a.data(), n);
-        const double pi = std::acos(-1.0);
         double worst = 0.0;
         for (int k = 0; k <= n / 2; k += (n > 64 ? 37 : 1)) {
             double re = 0.0;
             double im = 0.0;
             for (int j = 0; j < n; ++j) {
-                re += x[static_cast<std::size_t>(j)] * std::cos(2.0 * pi * j * k / n);
-                im += x[static_cast<std::size_t>(j)] * std::sin(2.0 * pi * j * k / n);
+                re += x[static_cast<std::size_t>(j)] * std::cos(2.0 * test::kPi * j * k / n);
+                im += x[static_cast<std::size_t>(j)] * std::sin(2.0 * test::kPi * j * k / n);
             }
             if (k == 0) {
                 worst = std::max(worst, std::fabs(a[0] - re));

@@ -21,8 +21,9 @@ constexpr std::array<double, kOversamplingFirLength / 2> kHalf = {
 constexpr std::array<double, kOversamplingFirLength> mirrored() {
     std::array<double, kOversamplingFirLength> h{};
     for (int j = 0; j < kOversamplingFirLength / 2; ++j) {
-        h[j] = kHalf[j];
-        h[kOversamplingFirLength - 1 - j] = kHalf[j];
+        h[static_cast<std::size_t>(j)] = kHalf[static_cast<std::size_t>(j)];
+        h[static_cast<std::size_t>(kOversamplingFirLength - 1 - j)] =
+            kHalf[static_cast<std::size_t>(j)];
     }
     return h;
 }
@@ -38,7 +39,8 @@ void interpolateSample(double* ring, int& index, double x, int factor, double ga
         double acc = 0.0;
         // ring[(index + m) & mask] is the input m samples back.
         for (int m = 0, j = k; j < kOversamplingFirLength; ++m, j += factor) {
-            acc += ring[(index + m) & kOversamplingRingMask] * kOversamplingFir[j];
+            acc += ring[(index + m) & kOversamplingRingMask] *
+                   kOversamplingFir[static_cast<std::size_t>(j)];
         }
         out[k] = gain * acc;
     }
@@ -51,7 +53,8 @@ double decimateSample(double* ring, int& index, const double* in, int factor) {
     }
     double acc = 0.0;
     for (int j = 0; j < kOversamplingFirLength; ++j) {
-        acc += ring[(index + j) & kOversamplingRingMask] * kOversamplingFir[j];
+        acc += ring[(index + j) & kOversamplingRingMask] *
+               kOversamplingFir[static_cast<std::size_t>(j)];
     }
     return acc;
 }

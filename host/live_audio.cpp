@@ -213,13 +213,16 @@ void LiveAudio::render(const float* input, int inputChannels, float* output, int
             }
             buffers_.fill(scratchIn_.data(), fileChannels_, n);
         } else if (input != nullptr) {
-            buffers_.fill(input + static_cast<std::size_t>(done) * inputChannels, inputChannels, n);
+            buffers_.fill(
+                input + static_cast<std::size_t>(done) * static_cast<std::size_t>(inputChannels),
+                inputChannels, n);
         } else {
             buffers_.clear(n);
         }
         plugin_.process(buffers_.inputs(), buffers_.outputs(), n);
         if (output != nullptr) {
-            float* to = output + static_cast<std::size_t>(done) * outputChannels;
+            float* to =
+                output + static_cast<std::size_t>(done) * static_cast<std::size_t>(outputChannels);
             if (outputChannels == 2) {
                 buffers_.takeStereo(to, n);
             } else {

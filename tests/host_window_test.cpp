@@ -84,7 +84,10 @@ struct Picture {
 
     // The colour without alpha: a screen has none.
     std::uint32_t rgb(int x, int y) const {
-        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        const unsigned char* p =
+            &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)) *
+                  4];
         return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
     }
 };

@@ -404,8 +404,8 @@ void expectLanesMatchSequential(const ChainCase& c) {
     std::vector<Biquad> viaLanes(static_cast<size_t>(c.filters));
     std::vector<Biquad> oneByOne(static_cast<size_t>(c.filters));
     for (int k = 0; k < c.filters; ++k) {
-        setUpChainFilter(viaLanes[k], k);
-        setUpChainFilter(oneByOne[k], k);
+        setUpChainFilter(viaLanes[static_cast<std::size_t>(k)], k);
+        setUpChainFilter(oneByOne[static_cast<std::size_t>(k)], k);
     }
     unsigned seed = 7;
     for (size_t block = 0; block < c.counts.size(); ++block) {
@@ -426,13 +426,15 @@ void expectLanesMatchSequential(const ChainCase& c) {
         std::vector<BiquadLane> lanes;
         for (int k = 0; k < c.filters; ++k) {
             const int j = k % c.buffers;
-            lanes.push_back({&viaLanes[k], a[j].data(), k / c.buffers});
-            oneByOne[k].process(b[j].data(), n);
+            lanes.push_back({&viaLanes[static_cast<std::size_t>(k)],
+                             a[static_cast<std::size_t>(j)].data(), k / c.buffers});
+            oneByOne[static_cast<std::size_t>(k)].process(b[static_cast<std::size_t>(j)].data(), n);
         }
         processBiquadLanes(lanes.data(), c.filters, n);
         for (int j = 0; j < c.buffers; ++j) {
-            ASSERT_EQ(a[j], b[j]) << c.filters << " filters on " << c.buffers << " buffers, block "
-                                  << block << " of " << n;
+            ASSERT_EQ(a[static_cast<std::size_t>(j)], b[static_cast<std::size_t>(j)])
+                << c.filters << " filters on " << c.buffers << " buffers, block " << block << " of "
+                << n;
         }
     }
 }

@@ -135,7 +135,8 @@ TEST(OversamplingFirTest, BlockKernelsMatchOneSampleKernelsBitForBit) {
             std::vector<double> upA(static_cast<size_t>(count * factor) + 1, -1.0);
             std::vector<double> upB(upA);
             for (int i = 0; i < count; ++i) {
-                interpolateSample(ringA, indexA, x[i], factor, 4.0, &upA[i * factor]);
+                interpolateSample(ringA, indexA, x[static_cast<std::size_t>(i)], factor, 4.0,
+                                  &upA[static_cast<std::size_t>(i * factor)]);
             }
             interpolateBlock(ringB, indexB, x.data(), count, factor, 4.0, upB.data());
             ASSERT_EQ(upA, upB) << "factor " << factor << " count " << count;
@@ -145,7 +146,8 @@ TEST(OversamplingFirTest, BlockKernelsMatchOneSampleKernelsBitForBit) {
             std::vector<double> downA(static_cast<size_t>(count) + 1, -1.0);
             std::vector<double> downB(downA);
             for (int i = 0; i < count; ++i) {
-                downA[i] = decimateSample(decA, dIndexA, &upA[i * factor], factor);
+                downA[static_cast<std::size_t>(i)] = decimateSample(
+                    decA, dIndexA, &upA[static_cast<std::size_t>(i * factor)], factor);
             }
             decimateBlock(decB, dIndexB, upA.data(), count, factor, downB.data());
             ASSERT_EQ(downA, downB) << "factor " << factor << " count " << count;

@@ -617,7 +617,8 @@ TEST_F(HostWindowTest, PlayingAToneWithTheTunerOnShowsItsNoteAndLightsTheMeters)
     // the tuner's note label reads for it.
     std::vector<float> tone(44100 * 4);
     for (std::size_t k = 0; k < tone.size(); ++k) {
-        tone[k] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 110.0 * k / 44100.0));
+        tone[k] = 0.5f * static_cast<float>(std::sin(2.0 * flm::test::kPi * 110.0 *
+                                                     static_cast<double>(k) / 44100.0));
     }
     const std::string in = dir + "/a110.wav";
     ASSERT_TRUE(writeMonoFloatWav(in, tone, 44100));

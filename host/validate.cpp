@@ -1002,9 +1002,10 @@ int commandValidate(const std::vector<std::string>& args) {
                         where = describeLibrary(type, rate, block, bypass);
                         const Clock::time_point deadline =
                             at(libraryStarted, perLibraryCombination * (l + 1));
-                        runLibraryCombination(process, type, rate, block, bypass,
-                                              options.seed * 1000003UL + 29UL * l + 11UL, deadline,
-                                              totals);
+                        runLibraryCombination(
+                            process, type, rate, block, bypass,
+                            options.seed * 1000003UL + 29UL * static_cast<unsigned long>(l) + 11UL,
+                            deadline, totals);
                         ++l;
                     }
                 }

@@ -78,6 +78,10 @@ bool EffectEditor::open(void* window) {
         return true;
     }
     AEffGUIEditor::open(window);
+    // The controls are built with the values as they stand now; what changes
+    // from here on is marked again.
+    pendingParameters.store(0, std::memory_order_relaxed);
+    windowThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     CBitmap* background = new CBitmap(kPictureBackground);
     CRect frameSize(0, 0, background->getWidth(), background->getHeight());
     CFrame* newFrame = new CFrame(frameSize, window, this);
@@ -301,9 +305,21 @@ void EffectEditor::exportPreset() {
 }
 
 void EffectEditor::setParameter(VstInt32 index, float) {
-    if (!controlsLive.load(std::memory_order_acquire) || !isParameterTag(index)) {
+    if (!isParameterTag(index)) {
         return;
     }
+    // Hosts send automation from their audio or automation threads while the
+    // window thread may be closing the window: only the window thread touches
+    // the controls; any other leaves a mark for the next idle.
+    if (controlsLive.load(std::memory_order_acquire) &&
+        windowThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        showParameter(index);
+    } else {
+        pendingParameters.fetch_or(std::uint64_t{1} << index, std::memory_order_release);
+    }
+}
+
+void EffectEditor::showParameter(VstInt32 index) {
     // Table order puts the toggle of an on/off pair before its lamp.
     for (int row = 0; row < kMainControlCount; ++row) {
         if (kMainLayout[row].tag == index && controls[row] != nullptr) {
@@ -315,6 +331,12 @@ void EffectEditor::setParameter(VstInt32 index, float) {
 void EffectEditor::idle() {
     if (frame == nullptr) {
         return;
+    }
+    std::uint64_t changed = pendingParameters.exchange(0, std::memory_order_acquire);
+    for (VstInt32 index = 0; changed != 0; ++index, changed >>= 1) {
+        if ((changed & 1u) != 0) {
+            showParameter(index);
+        }
     }
     if (!morePanelOpen) {
         const std::int32_t now = gClock();

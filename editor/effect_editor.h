@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "editor/editor_layout.h"
 #include "platform/gui/vstgui.h"
@@ -63,6 +64,13 @@ class EffectEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     // Set once every control exists, cleared before any goes away: what the
     // parameter hook, which may run on another thread, looks at first.
     std::atomic<bool> controlsLive{false};
+    // The thread that opened the window, the only one that touches its views.
+    std::atomic<std::thread::id> windowThread{};
+    // Parameters changed from other threads since the window thread last
+    // looked, one bit per index; idle moves their controls.
+    std::atomic<std::uint64_t> pendingParameters{0};
+    // Sets every control of a parameter index from the effect's value.
+    void showParameter(VstInt32 index);
     VSTGUI::CViewContainer* mainView = nullptr;
     VSTGUI::CControl* controls[kMainControlCount] = {};
     VSTGUI::CViewContainer* morePanel = nullptr;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/gui/file_selector.h"
@@ -160,6 +162,38 @@ TEST_F(EditorSyncTest, HostAutomationMovesTheControlWhileOpen) {
     EXPECT_EQ(row(35)->getValue(), 0.9f);
     EXPECT_EQ(row(36)->getValue(), 0.9f);
     EXPECT_TRUE(callsOf(hostAutomate).empty()) << "a host change is not sent back";
+}
+
+TEST_F(EditorSyncTest, ChangesFromAnotherThreadMoveTheControlAtTheNextIdle) {
+    std::thread automation([this] { effect->setParameter(51, 0.5f); });
+    automation.join();
+    // Only the window thread touches the views, so the switch waits for it.
+    EXPECT_NE(row(kCabinetRow)->getValue(), 0.5f);
+    editor->idle();
+    EXPECT_EQ(row(kCabinetRow)->getValue(), 0.5f);
+}
+
+TEST_F(EditorSyncTest, AutomationFromAnotherThreadWhileTheWindowOpensAndClosesIsSafe) {
+    std::atomic<bool> stop{false};
+    std::thread automation([&] {
+        for (int k = 0; !stop.load(); ++k) {
+            effect->setParameter(k % 53, static_cast<float>(k % 7) / 6.0f);
+        }
+    });
+    for (int round = 0; round < 50; ++round) {
+        editor->close();
+        openWindow();
+        editor->idle();
+    }
+    stop.store(true);
+    automation.join();
+    editor->idle();
+    for (int r = 0; r < flm::kMainControlCount; ++r) {
+        const int tag = flm::kMainLayout[r].tag;
+        if (tag >= 0 && tag < 53) {
+            EXPECT_EQ(row(r)->getValue(), effect->getParameter(tag)) << "row " << r;
+        }
+    }
 }
 
 TEST_F(EditorSyncTest, ParameterChangesMoveTheControlsUnderTheMorePanel) {

@@ -8,8 +8,6 @@ namespace flm {
 
 namespace {
 
-constexpr int kLowPass = 6;
-
 int rateSetOffsetFor(double rate) {
     // Halfway between the rates each set was made for.
     if (rate < 46050.0) {
@@ -27,8 +25,8 @@ int rateSetOffsetFor(double rate) {
 }  // namespace
 
 CabinetSim::CabinetSim() {
-    lowPass1_.setAllParameters(true, kLowPass, 4590.0, 1.57, 0.0);
-    lowPass2_.setAllParameters(true, kLowPass, 4520.0, 0.728, 0.0);
+    lowPass1_.setAllParameters(true, kBiquadLowPass2, 4590.0, 1.57, 0.0);
+    lowPass2_.setAllParameters(true, kBiquadLowPass2, 4520.0, 0.728, 0.0);
     setSampleRate(44100.0);
     applyRequests();
 }

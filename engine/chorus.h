@@ -15,6 +15,15 @@ class StereoChorus {
     // value starts at 0, so the wet path glides up from silence.
     StereoChorus();
 
+    enum Parameter {
+        kOn = 0,
+        kMode = 1,
+        kSpeed = 2,
+        kDepth = 3,
+        kLevel = 4,
+        kDelay = 5,
+        kCutoff = 6
+    };
     // 0 on (>= 0.5), 1 mode 0..2, 2 speed Hz > 0, 3 depth 0..1, 4 level 0..1,
     // 5 centre delay 0..0.03 s, 6 high-pass cut-off 0 < f < fs/2. Repeats and
     // values out of range are ignored.
@@ -49,7 +58,7 @@ class StereoChorus {
     static constexpr unsigned kLineMask = kLineLength - 1;
 
     // The glided quantities, in the order they glide.
-    enum Glided { kDepth, kIncrement, kWet, kG0, kG1, kG2, kG3, kG4, kCentre, kGlidedCount };
+    enum Glided { kSweep, kIncrement, kWet, kG0, kG1, kG2, kG3, kG4, kCentre, kGlidedCount };
 
     // Recomputes the targets from the parameters and the rate.
     void updateRouting();

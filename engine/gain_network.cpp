@@ -120,14 +120,14 @@ GainNetwork::GainNetwork() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
 }
 
 void GainNetwork::setParameter(unsigned index, double value) {
-    if (index == 0) {
+    if (index == kTopology) {
         const double t = std::floor(value + 0.5);
         if (!(t >= 0.0 && t < kGainNetworkTopologies)) {
             return;
         }
         topology_ = static_cast<int>(t);
         sets_.markDirty();
-    } else if (index == 1) {
+    } else if (index == kPot) {
         if (!(value >= 0.0 && value <= 1.0) || value == pot_) {
             return;
         }
@@ -138,8 +138,8 @@ void GainNetwork::setParameter(unsigned index, double value) {
 }
 
 void GainNetwork::setAllParameters(int topology, double pot) {
-    setParameter(0, topology);
-    setParameter(1, pot);
+    setParameter(kTopology, topology);
+    setParameter(kPot, pot);
 }
 
 void GainNetwork::setSampleRate(double rate) {

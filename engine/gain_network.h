@@ -39,6 +39,7 @@ class GainNetwork {
   public:
     GainNetwork();
 
+    enum Parameter { kTopology = 0, kPot = 1 };
     // 0 topology (rounded, 0..5; re-setting the same one still redesigns),
     // 1 pot position 0..1. Other indices and out-of-range values are ignored.
     void setParameter(unsigned index, double value);

@@ -123,21 +123,21 @@ NoiseSource::NoiseSource() : generator_(new RanrotGenerator(1u)) {
     rate_ = 0.0;
     setSampleRate(44100.0);
     amplitude_ = 0.0;
-    setParameter(0, 1.0);
-    setParameter(1, 1.0);
+    setParameter(kOn, 1.0);
+    setParameter(kAmplitude, 1.0);
 }
 
 NoiseSource::~NoiseSource() = default;
 
 void NoiseSource::setParameter(int index, double x) {
     switch (index) {
-        case 0:
+        case kOn:
             switch_.setEnabled(x);
             break;
-        case 1:
+        case kAmplitude:
             amplitude_ = x;
             break;
-        case 3:
+        case kLevelDb:
             amplitude_ = std::pow(10.0, x * 0.05);
             break;
         default:

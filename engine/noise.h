@@ -74,6 +74,7 @@ class NoiseSource {
     NoiseSource(const NoiseSource&) = delete;
     NoiseSource& operator=(const NoiseSource&) = delete;
 
+    enum Parameter { kOn = 0, kAmplitude = 1, kLevelDb = 3 };
     // 0: on at x >= 0.5; 1: linear amplitude; 3: amplitude in dB. Others ignored.
     void setParameter(int index, double x);
     // Sets the fade timing; ignored unless fs > 0 and new.

@@ -211,7 +211,7 @@ ReverbUnit::ReverbUnit() {
 ReverbUnit::~ReverbUnit() = default;
 
 void ReverbUnit::setParameter(int index, double value) {
-    if (index == 0) {
+    if (index == kOn) {
         if (value < 0.5 && on_) {
             on_ = 0;
             pending_ = 1;
@@ -222,7 +222,7 @@ void ReverbUnit::setParameter(int index, double value) {
             on_ = 1;
             pending_ = 1;
         }
-    } else if (index == 1) {
+    } else if (index == kLevelDb) {
         if (value != level_) {
             level_ = value;
             targetGain_ = std::pow(10.0, value * 0.05);
@@ -232,8 +232,8 @@ void ReverbUnit::setParameter(int index, double value) {
 }
 
 void ReverbUnit::setAllParameters(unsigned char on, double level) {
-    setParameter(0, static_cast<double>(on));
-    setParameter(1, level);
+    setParameter(kOn, static_cast<double>(on));
+    setParameter(kLevelDb, level);
 }
 
 void ReverbUnit::setDecay(double value) {

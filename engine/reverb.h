@@ -112,6 +112,7 @@ class ReverbUnit {
     ReverbUnit();
     ~ReverbUnit();
 
+    enum Parameter { kOn = 0, kLevelDb = 1 };
     // 0: on at 0.5 and above; 1: level in dB. Other indices are ignored.
     void setParameter(int index, double value);
     // setParameter(0, on), then setParameter(1, level).

@@ -22,22 +22,22 @@ BandSplitter::BandSplitter() {
 }
 
 void BandSplitter::setCrossoverOnFilters(double f) {
-    lowPass1_.setParameter(2, f);
-    lowPass2_.setParameter(2, f);
-    highPass1_.setParameter(2, f);
-    highPass2_.setParameter(2, f);
+    lowPass1_.setParameter(Biquad::kFrequency, f);
+    lowPass2_.setParameter(Biquad::kFrequency, f);
+    highPass1_.setParameter(Biquad::kFrequency, f);
+    highPass2_.setParameter(Biquad::kFrequency, f);
 }
 
 void BandSplitter::setParameter(int index, double x) {
-    if (index == 0) {
+    if (index == kMode) {
         // Every call reaches the filters; each ignores a repeated position.
         mode_ = x < 0.5 ? 0 : 1;
         const double on = mode_ ? 1.0 : 0.0;
-        lowPass1_.setParameter(0, on);
-        lowPass2_.setParameter(0, on);
-        highPass1_.setParameter(0, on);
-        highPass2_.setParameter(0, on);
-    } else if (index == 1) {
+        lowPass1_.setParameter(Biquad::kOn, on);
+        lowPass2_.setParameter(Biquad::kOn, on);
+        highPass1_.setParameter(Biquad::kOn, on);
+        highPass2_.setParameter(Biquad::kOn, on);
+    } else if (index == kCrossover) {
         if (x > 0.0 && x < rate_ / 2.0 && x != crossover_) {
             crossover_ = x;
             setCrossoverOnFilters(x);
@@ -103,12 +103,12 @@ void ChannelMixer::updateGains() {
     double gA = 1.0;
     double gB = 1.0;
     gains(law_, position_, gA, gB);
-    gainA_.setParameter(4, 20.0 * std::log10(gA));
-    gainB_.setParameter(4, 20.0 * std::log10(gB));
+    gainA_.setParameter(Biquad::kGainDb, 20.0 * std::log10(gA));
+    gainB_.setParameter(Biquad::kGainDb, 20.0 * std::log10(gB));
 }
 
 void ChannelMixer::setParameter(int index, double x) {
-    if (index == 0) {
+    if (index == kLaw) {
         // Range-check before converting, so no value can overflow the int.
         const double rounded = std::floor(x + 0.5);
         if (!(rounded >= 0.0 && rounded <= 2.0)) {
@@ -116,7 +116,7 @@ void ChannelMixer::setParameter(int index, double x) {
         }
         law_ = static_cast<int>(rounded);
         updateGains();
-    } else if (index == 1) {
+    } else if (index == kPosition) {
         if (x >= 0.0 && x <= 1.0 && x != position_) {
             position_ = x;
             updateGains();

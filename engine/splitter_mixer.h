@@ -14,6 +14,7 @@ class BandSplitter {
     // Biamp at 1000 Hz, 44100 Hz.
     BandSplitter();
 
+    enum Parameter { kMode = 0, kCrossover = 1 };
     // 0 mode (< 0.5 Normal, else Biamp), 1 crossover in Hz (0 < f < fs/2,
     // repeats ignored); others ignored.
     void setParameter(int index, double x);
@@ -58,6 +59,7 @@ class ChannelMixer {
     // Law 2 at position 0.5, 44100 Hz.
     ChannelMixer();
 
+    enum Parameter { kLaw = 0, kPosition = 1 };
     // 0 law (rounded, 0 to 2; recomputes the gains even when repeated),
     // 1 position (0 to 1, repeats ignored); others ignored.
     void setParameter(int index, double x);

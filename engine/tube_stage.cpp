@@ -54,11 +54,11 @@ TubeStage::TubeStage() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
 
 void TubeStage::setParameter(unsigned index, double value) {
     switch (index) {
-        case 0:
+        case kOn:
             on_ = value >= 0.5 ? 1 : 0;
             base_.setEnabled(on_ ? 1.0 : 0.0);
             return;
-        case 1:
+        case kGain:
             if (value == g_) {
                 return;
             }
@@ -68,7 +68,7 @@ void TubeStage::setParameter(unsigned index, double value) {
             }
             g_ = value;
             break;
-        case 2: {
+        case kInvert: {
             const unsigned char invert = value >= 0.5 ? 1 : 0;
             if (invert == invert_) {
                 return;
@@ -76,25 +76,25 @@ void TubeStage::setParameter(unsigned index, double value) {
             invert_ = invert;
             break;
         }
-        case 3:
+        case kHalfWidth:
             if (!(value >= 0.0 && value <= 1.0) || value == h_) {
                 return;
             }
             h_ = value;
             break;
-        case 4:
+        case kCentre:
             if (!(value >= -1.0 && value <= 1.0) || value == q_) {
                 return;
             }
             q_ = value;
             break;
-        case 5:
+        case kOperatingPoint:
             if (!(value > -1.0 && value < 1.0) || value == p_) {
                 return;
             }
             p_ = value;
             break;
-        case 6: {
+        case kFeedback: {
             const unsigned char feedback = value >= 0.5 ? 1 : 0;
             if (feedback == feedback_) {
                 return;
@@ -102,20 +102,20 @@ void TubeStage::setParameter(unsigned index, double value) {
             feedback_ = feedback;
             break;
         }
-        case 7:
+        case kFeedbackDb:
             if (!(value < 0.0) || value == feedbackDb_) {
                 return;
             }
             feedbackDb_ = value;
             break;
-        case 8:
+        case kFeedbackCorner:
             if (!(value > 0.0 && value < fs_ * 0.5) || value == corner_) {
                 return;
             }
             corner_ = value;
             break;
-        case 9:
-            setParameter(1, std::pow(10.0, value * 0.05));
+        case kGainDb:
+            setParameter(kGain, std::pow(10.0, value * 0.05));
             return;
         default:
             return;

@@ -82,6 +82,18 @@ class TubeStage {
   public:
     TubeStage();
 
+    enum Parameter {
+        kOn = 0,
+        kGain = 1,
+        kInvert = 2,
+        kHalfWidth = 3,
+        kCentre = 4,
+        kOperatingPoint = 5,
+        kFeedback = 6,
+        kFeedbackDb = 7,
+        kFeedbackCorner = 8,
+        kGainDb = 9
+    };
     // 0 on, 1 gain (negative also inverts), 2 invert, 3 half-width, 4 centre,
     // 5 operating point, 6 feedback, 7 feedback level dB, 8 feedback corner Hz,
     // 9 gain dB. Out-of-range values are ignored.

@@ -5,9 +5,13 @@
 
 namespace flm {
 
-double mapLinear(double x, double a, double b) { return a + (b - a) * x; }
+double mapLinear(double x, double a, double b) {
+    return a + (b - a) * x;
+}
 
-double unmapLinear(double v, double a, double b) { return (v - a) / (b - a); }
+double unmapLinear(double v, double a, double b) {
+    return (v - a) / (b - a);
+}
 
 double mapLog(double x, double a, double b) {
     return std::pow(10.0, mapLinear(x, std::log10(a), std::log10(b)));
@@ -27,7 +31,9 @@ int selectorIndex(double x, int n) {
     return static_cast<int>(position);
 }
 
-double selectorValue(double v, int n) { return (v - 1.0) / static_cast<double>(n - 1); }
+double selectorValue(double v, int n) {
+    return (v - 1.0) / static_cast<double>(n - 1);
+}
 
 double ledReading(double level, double t1Db, double t2Db) {
     const double db = 10.0 * std::log10(level);

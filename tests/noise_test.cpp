@@ -123,7 +123,7 @@ TEST(RanrotGenerator, ReturnToSeededStateReseedsAndCountsWithoutWriting) {
 
 TEST(NoiseSource, EngineLevelNoiseStaysInsideItsAmplitude) {
     NoiseSource s;
-    s.setParameter(3, -150.0);
+    s.setParameter(NoiseSource::kLevelDb, -150.0);
     std::vector<double> buf(44100, 0.0);
     s.process(buf.data(), static_cast<int>(buf.size()));
     double peak = 0.0;
@@ -137,7 +137,7 @@ TEST(NoiseSource, EngineLevelNoiseStaysInsideItsAmplitude) {
 
 TEST(NoiseSource, AddsScaledGeneratorSequence) {
     NoiseSource s;
-    s.setParameter(1, 0.25);
+    s.setParameter(NoiseSource::kAmplitude, 0.25);
     RanrotGenerator reference(1u);
     std::vector<double> buf(256);
     for (int i = 0; i < 256; ++i) buf[i] = 0.01 * i;
@@ -167,7 +167,7 @@ TEST(NoiseSource, ParameterIndices) {
 
 TEST(NoiseSource, SwitchingOffFadesOutOver882Samples) {
     NoiseSource s;
-    s.setParameter(0, 0.0);
+    s.setParameter(NoiseSource::kOn, 0.0);
     std::vector<double> buf(2000, 0.0);
     s.process(buf.data(), static_cast<int>(buf.size()));
     int last = -1;

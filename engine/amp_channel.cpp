@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/denormal.h"
+#include "engine/held_power.h"
 #include "engine/value_maps.h"
 
 namespace flm {
@@ -14,17 +15,6 @@ namespace {
 constexpr int kWarmUpRounds = 20000;
 constexpr double kWarmUpLevel = 1e-10;
 constexpr int kMaxOversampling = 4;
-
-// Held power: rises at once, falls by decay per sample.
-void meterBlock(double& level, double decay, const double* block, int count) {
-    for (int i = 0; i < count; ++i) {
-        level = denormalGuard(level * decay);
-        const double power = block[i] * block[i];
-        if (power >= level) {
-            level = power;
-        }
-    }
-}
 
 }  // namespace
 
@@ -128,7 +118,7 @@ void AmpChannel::setSampleRate(double fs) {
         return;
     }
     sampleRate_ = fs;
-    meterDecay_ = std::pow(0.5, 1.0 / (0.1 * fs));
+    meterDecay_ = meterDecayFor(fs);
     const OversamplingChoice choice = chooseOversampling(fs);
     factor_ = choice.factor;
     interpolationGain_ = static_cast<double>(choice.factor);

@@ -115,7 +115,7 @@ class ReverbUnit {
     enum Parameter { kOn = 0, kLevelDb = 1 };
     // 0: on at 0.5 and above; 1: level in dB. Other indices are ignored.
     void setParameter(int index, double value);
-    // setParameter(0, on), then setParameter(1, level).
+    // setParameter(kOn, on), then setParameter(kLevelDb, level).
     void setAllParameters(unsigned char on, double level);
     // Comb feedback; glides there from the current one.
     void setDecay(double value);

@@ -324,21 +324,21 @@ TEST(ParameterMap, RatesReachEveryModuleButTheNoiseSource) {
 // A repeat costs nothing downstream: it starts no redesign in the module.
 TEST(ParameterMap, RepeatedValueStartsNoNewCrossfade) {
     AmpEngine e;
-    e.setParameter(0, 1.0);  // Biamp, so the crossover filters run
+    e.setParameter(AmpEngine::kMode, 1.0);  // Biamp, so the crossover filters run
     settle(e);
-    e.setParameter(1, 0.3);
+    e.setParameter(AmpEngine::kCrossover, 0.3);
     EXPECT_NEAR(kCrossover.read(e), 276.6, 0.05);
     EXPECT_TRUE(e.bandSplitter().lowPass1().dirty());
-    e.setParameter(49, 0.2);
-    e.setParameter(7, 0.2);
+    e.setParameter(AmpEngine::kBright, 0.2);
+    e.setParameter(AmpEngine::kGainA, 0.2);
     settle(e);
     ASSERT_FALSE(e.bandSplitter().lowPass1().dirty());
     ASSERT_FALSE(e.brightFilter1().dirty());
     ASSERT_FALSE(e.channelA().gainNetwork().dirty());
 
-    e.setParameter(1, 0.3);
-    e.setParameter(49, 0.2);
-    e.setParameter(7, 0.2);
+    e.setParameter(AmpEngine::kCrossover, 0.3);
+    e.setParameter(AmpEngine::kBright, 0.2);
+    e.setParameter(AmpEngine::kGainA, 0.2);
     EXPECT_FALSE(e.bandSplitter().lowPass1().dirty());
     EXPECT_FALSE(e.brightFilter1().dirty());
     EXPECT_FALSE(e.brightFilter2().dirty());
@@ -531,33 +531,33 @@ TEST(ParameterMap, ValueChecksAndMappings) {
 
 TEST(ParameterMap, RejectedValueLeavesTheCache) {
     AmpEngine e;
-    e.setParameter(26, 1.2);
+    e.setParameter(AmpEngine::kMixAB, 1.2);
     EXPECT_EQ(e.parameterCacheEntry(26), 0.5);
-    e.setParameter(26, 0.6);
+    e.setParameter(AmpEngine::kMixAB, 0.6);
     EXPECT_NEAR(kMixerPosition.read(e), 0.4, 1e-12);
     // A rejected value between two equal ones leaves the second a repeat.
     settle(e);
-    e.setParameter(52, 0.25);
+    e.setParameter(AmpEngine::kVolume, 0.25);
     settle(e);
-    e.setParameter(26, -1.0);
-    e.setParameter(52, 0.25);
+    e.setParameter(AmpEngine::kMixAB, -1.0);
+    e.setParameter(AmpEngine::kVolume, 0.25);
     EXPECT_FALSE(e.brightFilter1().dirty());
 }
 
 TEST(ParameterMap, ConstructorSetAllsOutliveHalfValueRepeats) {
     AmpEngine e;
     const auto before = snapshot(e);
-    e.setParameter(29, 0.5);
-    e.setParameter(30, 0.5);
-    e.setParameter(32, 0.5);
+    e.setParameter(AmpEngine::kCSpeed, 0.5);
+    e.setParameter(AmpEngine::kCCutoff, 0.5);
+    e.setParameter(AmpEngine::kRLevel, 0.5);
     EXPECT_TRUE(changed(before, snapshot(e)).empty());
     EXPECT_EQ(kChorusSpeed.read(e), 1.0);
     EXPECT_EQ(kChorusCutoff.read(e), 200.0);
     EXPECT_EQ(kReverbLevel.read(e), -65.0);
 
-    e.setParameter(29, 0.6);
+    e.setParameter(AmpEngine::kCSpeed, 0.6);
     EXPECT_NEAR(kChorusSpeed.read(e), 2.40, 0.005);
-    e.setParameter(32, 0.4);
+    e.setParameter(AmpEngine::kRLevel, 0.4);
     EXPECT_NEAR(kReverbLevel.read(e), -55.0, 1e-12);
 }
 
@@ -658,6 +658,6 @@ TEST(ParameterMap, InfinityIsRefusedLikeNaNOnEveryIndex) {
         }
     }
     // Large finite values still pass where the map has no range of its own.
-    engine.setParameter(9, 1e6);
+    engine.setParameter(flm::AmpEngine::kBassA, 1e6);
     EXPECT_EQ(engine.parameterCacheEntry(9), 1e6);
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "host/temp_file.h"
+
 namespace flmhost {
 
 class InputFile {
@@ -46,10 +48,8 @@ class OutputFile {
     void commit();
 
   private:
-    std::string path_;
-    std::string tempPath_;
+    TempFile temp_;
     SNDFILE* file_ = nullptr;
-    bool committed_ = false;
 };
 
 }  // namespace flmhost

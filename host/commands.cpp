@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/audio_file.h"
+#include "host/channel_buffers.h"
 #include "host/plugin_host.h"
 #include "host/render_options.h"
 
@@ -14,11 +15,8 @@ namespace flmhost {
 
 namespace {
 
-void expectNoArguments(const char* command, const std::vector<std::string>& args) {
-    if (!args.empty()) {
-        throw HostError(std::string(command) + " takes no arguments, got '" + args[0] + "'");
-    }
-}
+// The most characters of a plug-in's text a listing shows.
+constexpr int kShownText = 64;
 
 // A progress line on a terminal, redrawn when the percentage changes.
 class Progress {
@@ -51,10 +49,11 @@ class Progress {
 
 int commandRender(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
-    PluginHost plugin;
+    PluginHost plugin(options.plugin);
     InputFile input(options.input);
 
     plugin.setSampleRate(static_cast<float>(input.sampleRate()));
+    plugin.setBlockSize(options.block);
     plugin.resume();
     applySettings(plugin, options);
 
@@ -63,7 +62,8 @@ int commandRender(const std::vector<std::string>& args) {
     const int channels = input.channels();
     const auto block = static_cast<std::size_t>(options.block);
     std::vector<float> interleavedIn(block * static_cast<std::size_t>(channels));
-    std::vector<float> left(block), right(block), second(block), interleavedOut(2 * block);
+    std::vector<float> interleavedOut(2 * block);
+    ChannelBuffers buffers(plugin.inputCount(), plugin.outputCount(), options.block);
     Progress progress(input.frames());
     long long done = 0;
     for (;;) {
@@ -71,25 +71,9 @@ int commandRender(const std::vector<std::string>& args) {
         if (n <= 0) {
             break;
         }
-        float* inputs[2] = {interleavedIn.data(), nullptr};
-        if (channels == 2) {
-            for (int k = 0; k < n; ++k) {
-                left[static_cast<std::size_t>(k)] = interleavedIn[2 * static_cast<std::size_t>(k)];
-                second[static_cast<std::size_t>(k)] =
-                    interleavedIn[2 * static_cast<std::size_t>(k) + 1];
-            }
-            inputs[0] = left.data();
-            inputs[1] = second.data();
-        }
-        // The outputs may share the inputs' storage: the plug-in reads all
-        // input before it writes.
-        float* outputs[2] = {left.data(), right.data()};
-        plugin.process(inputs, outputs, n);
-        for (int k = 0; k < n; ++k) {
-            interleavedOut[2 * static_cast<std::size_t>(k)] = left[static_cast<std::size_t>(k)];
-            interleavedOut[2 * static_cast<std::size_t>(k) + 1] =
-                right[static_cast<std::size_t>(k)];
-        }
+        buffers.fill(interleavedIn.data(), channels, n);
+        plugin.process(buffers.inputs(), buffers.outputs(), n);
+        buffers.takeStereo(interleavedOut.data(), n);
         output.write(interleavedOut.data(), n);
         done += n;
         progress.update(done);
@@ -99,23 +83,24 @@ int commandRender(const std::vector<std::string>& args) {
 }
 
 int commandParams(const std::vector<std::string>& args) {
-    expectNoArguments("params", args);
-    PluginHost plugin;
+    PluginHost plugin(parsePluginOnly("params", args));
     std::printf("%-5s  %-8s  %-6s  %-8s  %s\n", "index", "name", "label", "display", "value");
     for (int i = 0; i < plugin.parameterCount(); ++i) {
-        std::printf("%5d  %-8s  %-6s  %-8s  %.6f\n", i, plugin.parameterName(i).c_str(),
-                    plugin.parameterLabel(i).c_str(), plugin.parameterDisplay(i).c_str(),
+        // Other plug-ins' texts can be long; a row stays a row.
+        std::printf("%5d  %-8.*s  %-6.*s  %-8.*s  %.6f\n", i, kShownText,
+                    plugin.parameterName(i).c_str(), kShownText, plugin.parameterLabel(i).c_str(),
+                    kShownText, plugin.parameterDisplay(i).c_str(),
                     static_cast<double>(plugin.parameter(i)));
     }
     return 0;
 }
 
 int commandPrograms(const std::vector<std::string>& args) {
-    expectNoArguments("programs", args);
-    PluginHost plugin;
+    PluginHost plugin(parsePluginOnly("programs", args));
     const int current = plugin.program();
     for (int p = 0; p < plugin.programCount(); ++p) {
-        std::printf("%c %2d  %s\n", p == current ? '*' : ' ', p, plugin.programName(p).c_str());
+        std::printf("%c %2d  %.*s\n", p == current ? '*' : ' ', p, kShownText,
+                    plugin.programName(p).c_str());
     }
     return 0;
 }

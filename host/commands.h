@@ -14,5 +14,10 @@ int commandRender(const std::vector<std::string>& args);
 int commandParams(const std::vector<std::string>& args);
 // programs: number and name of every program.
 int commandPrograms(const std::vector<std::string>& args);
+// window [--play IN | --input] [settings...] [--export FILE]: the editor in a
+// top-level X11 window until it is closed.
+int commandWindow(const std::vector<std::string>& args);
+// snapshot OUT.png [--more] [settings...]: the window drawn offscreen.
+int commandSnapshot(const std::vector<std::string>& args);
 
 }  // namespace flmhost

@@ -13,10 +13,15 @@ namespace {
 
 const char kUsage[] =
     "usage: flmhost render IN OUT [--program N|NAME] [--preset FILE] [--set NAME=VALUE]...\n"
-    "                             [--block N] [--export FILE]\n"
-    "       flmhost params\n"
-    "       flmhost programs\n"
-    "       flmhost validate [--seed N] [--seconds S]\n";
+    "                             [--block N] [--export FILE] [--plugin FILE]\n"
+    "       flmhost params [--plugin FILE]\n"
+    "       flmhost programs [--plugin FILE]\n"
+    "       flmhost window [--play IN | --input] [--program N|NAME] [--preset FILE]\n"
+    "                      [--set NAME=VALUE]... [--export FILE] [--plugin FILE]\n"
+    "       flmhost snapshot OUT.png [--more] [--program N|NAME] [--preset FILE]\n"
+    "                        [--set NAME=VALUE]... [--export FILE] [--plugin FILE]\n"
+    "       flmhost validate [--seed N] [--seconds S]\n"
+    "--plugin loads another VST 2.4 plug-in module for Linux in place of this rig.\n";
 
 }  // namespace
 
@@ -37,6 +42,12 @@ int main(int argc, char** argv) {
         if (command == "programs") {
             return flmhost::commandPrograms(args);
         }
+        if (command == "window") {
+            return flmhost::commandWindow(args);
+        }
+        if (command == "snapshot") {
+            return flmhost::commandSnapshot(args);
+        }
         if (command == "validate") {
             return flmhost::commandValidate(args);
         }
@@ -44,7 +55,9 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        std::fprintf(stderr, "flmhost: unknown command '%s'\n%s", command.c_str(), kUsage);
+        // One line, as every error: the usage is a --help away.
+        std::fprintf(stderr, "flmhost: unknown command '%s' (flmhost --help lists the commands)\n",
+                     command.c_str());
         return 2;
     } catch (const flmhost::HostError& e) {
         std::fprintf(stderr, "flmhost: %s\n", e.what());

@@ -47,12 +47,29 @@ long wholeNumber(const std::string& text, long limit) {
     return n < limit ? n : -1;
 }
 
-// What the preset functions need of the plug-in: its plain parameter calls.
+// What the preset functions need of the plug-in: its plain parameter calls,
+// kept to the indices the plug-in has.
 struct PresetTarget {
     PluginHost& plugin;
-    float getParameter(int index) { return plugin.parameter(index); }
-    void setParameter(int index, float value) { plugin.setParameter(index, value); }
+    float getParameter(int index) {
+        return index >= 0 && index < plugin.parameterCount() ? plugin.parameter(index) : 0.0f;
+    }
+    void setParameter(int index, float value) {
+        if (index >= 0 && index < plugin.parameterCount()) {
+            plugin.setParameter(index, value);
+        }
+    }
 };
+
+// Preset files name this rig's parameters; another plug-in's would be set by
+// index to values meant for other controls.
+void checkPresetsApply(PluginHost& plugin, const char* option) {
+    if (!plugin.isOurs()) {
+        throw HostError(std::string("option ") + option +
+                        " works only with this rig's own plug-in, not with '" +
+                        plugin.modulePath() + "'");
+    }
+}
 
 // The reader skips a file it cannot open; the host says why instead.
 void checkReadable(const std::string& path) {
@@ -112,28 +129,70 @@ const std::string& optionArgument(const std::vector<std::string>& args, std::siz
 
 }  // namespace
 
+bool takePluginOption(const std::vector<std::string>& args, std::size_t& k, std::string& module) {
+    if (args[k] != "--plugin") {
+        return false;
+    }
+    module = optionArgument(args, k);
+    if (module.empty()) {
+        throw HostError("option --plugin needs a module file");
+    }
+    return true;
+}
+
+std::string parsePluginOnly(const char* command, const std::vector<std::string>& args) {
+    std::string module;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (!takePluginOption(args, k, module)) {
+            throw HostError(std::string(command) + " takes no arguments but --plugin FILE, got '" +
+                            args[k] + "'");
+        }
+    }
+    return module;
+}
+
+namespace {
+
+// Takes one of the options every command that runs the plug-in shares.
+bool takeSettingOption(const std::vector<std::string>& args, std::size_t& k,
+                       RenderOptions& options) {
+    const std::string& arg = args[k];
+    if (takePluginOption(args, k, options.plugin)) {
+        return true;
+    }
+    if (arg == "--program") {
+        options.program = optionArgument(args, k);
+        if (options.program.empty()) {
+            throw HostError("option --program needs a program number or name");
+        }
+    } else if (arg == "--set") {
+        const std::string& setting = optionArgument(args, k);
+        const auto eq = setting.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            throw HostError("option --set expects NAME=VALUE, got '" + setting + "'");
+        }
+        options.settings.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
+    } else if (arg == "--preset") {
+        options.presetFile = optionArgument(args, k);
+    } else if (arg == "--export") {
+        options.exportFile = optionArgument(args, k);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions options;
     std::vector<std::string> positional;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
-        if (arg == "--program") {
-            options.program = optionArgument(args, k);
-            if (options.program.empty()) {
-                throw HostError("option --program needs a program number or name");
-            }
-        } else if (arg == "--set") {
-            const std::string& setting = optionArgument(args, k);
-            const auto eq = setting.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                throw HostError("option --set expects NAME=VALUE, got '" + setting + "'");
-            }
-            options.settings.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
-        } else if (arg == "--preset") {
-            options.presetFile = optionArgument(args, k);
-        } else if (arg == "--export") {
-            options.exportFile = optionArgument(args, k);
-        } else if (arg == "--block") {
+        if (takeSettingOption(args, k, options)) {
+            continue;
+        }
+        if (arg == "--block") {
             const std::string& text = optionArgument(args, k);
             const long n = wholeNumber(text, kMaxBlock + 1L);
             if (n <= 0) {
@@ -155,10 +214,47 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+WindowOptions parseWindowOptions(const std::vector<std::string>& args, bool snapshot) {
+    WindowOptions options;
+    std::vector<std::string> positional;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& arg = args[k];
+        if (takeSettingOption(args, k, options.settings)) {
+            continue;
+        }
+        if (snapshot && arg == "--more") {
+            options.more = true;
+        } else if (!snapshot && arg == "--play") {
+            options.play = optionArgument(args, k);
+            if (options.play.empty()) {
+                throw HostError("option --play needs an audio file");
+            }
+        } else if (!snapshot && arg == "--input") {
+            options.input = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw HostError("unknown option '" + arg + "'");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (!options.play.empty() && options.input) {
+        throw HostError("options --play and --input exclude each other");
+    }
+    if (snapshot) {
+        if (positional.size() != 1) {
+            throw HostError("snapshot needs one output file: snapshot OUT.png [options]");
+        }
+        options.snapshot = positional[0];
+    } else if (!positional.empty()) {
+        throw HostError("window takes no file but options, got '" + positional[0] + "'");
+    }
+    return options;
+}
+
 int resolveParameter(PluginHost& plugin, const std::string& name) {
     const int count = plugin.parameterCount();
     int index = findByName(count, name, [&](int i) { return plugin.parameterName(i); });
-    if (index < 0) {
+    if (index < 0 && plugin.isOurs()) {
         index = findByName(std::min(count, flm::kParameterCount), name,
                            [](int i) { return std::string(flm::kParameterTable[i].presetKey); });
     }
@@ -201,9 +297,11 @@ void applySettings(PluginHost& plugin, const RenderOptions& options) {
         values.emplace_back(resolveParameter(plugin, s.name), parseValue(s.name, s.value));
     }
     if (!options.presetFile.empty()) {
+        checkPresetsApply(plugin, "--preset");
         checkReadable(options.presetFile);
     }
     if (!options.exportFile.empty()) {
+        checkPresetsApply(plugin, "--export");
         checkWritable(options.exportFile);
     }
     if (program >= 0) {

@@ -19,6 +19,7 @@ struct ParameterSetting {
 };
 
 struct RenderOptions {
+    std::string plugin;  // empty: our own module
     std::string input;
     std::string output;
     std::string program;  // empty: keep the plug-in's own
@@ -28,8 +29,25 @@ struct RenderOptions {
     int block = kDefaultBlock;
 };
 
+// The options of `flmhost window` and `flmhost snapshot`.
+struct WindowOptions {
+    RenderOptions settings;  // plug-in, program, preset, values, export
+    std::string play;        // a file to loop through the plug-in; empty: none
+    bool input = false;      // the default sound input through the plug-in
+    std::string snapshot;    // the PNG to write (snapshot only)
+    bool more = false;       // the MORE panel shown (snapshot only)
+};
+
 // Parses the arguments after "render"; throws HostError on a bad argument.
 RenderOptions parseRenderOptions(const std::vector<std::string>& args);
+// Parses the arguments after "window" (snapshot false) or "snapshot".
+WindowOptions parseWindowOptions(const std::vector<std::string>& args, bool snapshot);
+// The module named by "--plugin FILE", the only option of the listing
+// commands; throws HostError on anything else.
+std::string parsePluginOnly(const char* command, const std::vector<std::string>& args);
+// Takes "--plugin FILE" at args[k] into module and returns true; false for any
+// other argument.
+bool takePluginOption(const std::vector<std::string>& args, std::size_t& k, std::string& module);
 
 // A parameter by its reported name, its preset key or its index, compared
 // without regard to case; throws HostError when none matches.

@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "editor/effect_editor.h"
+#include "platform/vst/vendor_extensions.h"
 #include "plugin/factory_programs.h"
 #include "plugin/preset_document.h"
 
@@ -126,6 +128,14 @@ Effect::Effect(HostCallback hostCallback)
     programsAreChunks(false);
 
     setProgram(kCurrentProgramAtStart);
+
+    // Last, so that none of the loads above moves a control; the editor reads
+    // every value itself when its window opens.
+    try {
+        new EffectEditor(this);
+    } catch (const std::bad_alloc&) {
+        setEditor(nullptr);
+    }
     resume();
     // From here on other threads may set parameters while a block runs.
     handOffToAudio = true;
@@ -180,7 +190,9 @@ VstIntPtr Effect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
             if (index == kSilencedBlocksQuery) {
                 return static_cast<VstIntPtr>(silencedBlocks.load());
             }
-            return 0;
+            // Every other vendor call (the window's snapshot among them) is
+            // the base's to route to vendorSpecific.
+            break;
         case kSetBlockSizeOpcode:
             // Grown here, outside the audio path, unless blocks may be running;
             // otherwise (or should it fail) the first longer block grows them.
@@ -188,10 +200,12 @@ VstIntPtr Effect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
                 growWorkBuffers(static_cast<int>(value))) {
                 engine.reserve(workCapacity);
             }
-            return 0;
+            // The base keeps the size too.
+            break;
         default:
-            return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+            break;
     }
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
 void Effect::applyPendingParameters() {
@@ -426,6 +440,38 @@ double Effect::getMeterValue(VstInt32 type) {
         default:
             return 0.0;
     }
+}
+
+VstIntPtr Effect::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float) {
+    auto* window = dynamic_cast<EffectEditor*>(editor_);
+    if (window == nullptr || !window->isOpen()) {
+        return 0;
+    }
+    if (index == kFlmSnapshotId) {
+        auto* snapshot = static_cast<FlmFrameSnapshot*>(ptr);
+        int width = 0;
+        int height = 0;
+        int stride = 0;
+        const std::uint32_t* pixels = nullptr;
+        if (snapshot == nullptr || !window->snapshot(&width, &height, &stride, &pixels)) {
+            return 0;
+        }
+        snapshot->width = width;
+        snapshot->height = height;
+        snapshot->stride = stride;
+        snapshot->pixels = pixels;
+        return 1;
+    }
+    if (index == kFlmMorePanelId) {
+        if (value != 0) {
+            window->showMorePanel();
+        } else {
+            window->morePanelOpen = false;
+            window->showMainView();
+        }
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace flm

@@ -85,6 +85,8 @@ class Effect : public AudioEffectX {
     VstInt32 getVendorVersion() override;
     VstInt32 canDo(char* text) override;
     VstInt32 getPlugCategory() override;
+    // Snapshots of the window and the MORE panel switch, for our own host.
+    VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // LED reading (0, 1/3, 2/3 or 1) of meter type 1..6: channel A after its
     // compressor, channel A out, the same for channel B, engine in, engine out.

@@ -60,6 +60,12 @@ class EffectTest : public ::testing::Test {
         return record->dispatcher(record, opcode, index, value, ptr, opt);
     }
 
+    // Puts a spy in the place of the effect's own editor.
+    ParameterSpy* attachSpy() {
+        delete effect->getEditor();
+        return new ParameterSpy(effect.get());
+    }
+
     // Runs one block; second input and output may be left out.
     void process(Effect& e, std::vector<float>& in0, std::vector<float>* in1,
                  std::vector<float>& out0, std::vector<float>* out1) {
@@ -79,7 +85,8 @@ TEST_F(EffectTest, IdentityThroughTheRecord) {
     EXPECT_EQ(record->numParams, 53);
     EXPECT_EQ(record->numPrograms, 20);
     EXPECT_EQ(record->uniqueID, ('F' << 24) | ('L' << 16) | ('M' << 8) | 'P');
-    EXPECT_EQ(record->flags, effFlagsCanReplacing | effFlagsCanMono);
+    EXPECT_EQ(record->flags, effFlagsCanReplacing | effFlagsCanMono | effFlagsHasEditor);
+    EXPECT_NE(effect->getEditor(), nullptr);
     EXPECT_EQ(dispatch(effGetVendorVersion), 1000);
     EXPECT_EQ(dispatch(effGetPlugCategory), 1);
 
@@ -207,7 +214,7 @@ TEST_F(EffectTest, SetParameterStoresInRecordAndCurrentProgram) {
 }
 
 TEST_F(EffectTest, OutOfRangeParameterChangesNothingButReachesTheEditor) {
-    auto* spy = new ParameterSpy(effect.get());
+    auto* spy = attachSpy();
     EXPECT_EQ(record->flags & effFlagsHasEditor, effFlagsHasEditor);
     std::vector<float> before(effect->programRecord(2).values,
                               effect->programRecord(2).values + kParameterCount);
@@ -223,7 +230,7 @@ TEST_F(EffectTest, OutOfRangeParameterChangesNothingButReachesTheEditor) {
 }
 
 TEST_F(EffectTest, SetProgramIgnoresNumbersOutsideTheTableAndCallsEveryParameter) {
-    auto* spy = new ParameterSpy(effect.get());
+    auto* spy = attachSpy();
     effect->setProgram(20);
     effect->setProgram(-1);
     EXPECT_EQ(effect->getProgram(), 2);
@@ -279,7 +286,7 @@ TEST_F(EffectTest, String2ParameterClampsStoresAndReportsRange) {
 }
 
 TEST_F(EffectTest, String2ParameterDoesNotReachTheEditor) {
-    auto* spy = new ParameterSpy(effect.get());
+    auto* spy = attachSpy();
     char value[] = "0.3";
     dispatch(effString2Parameter, 5, 0, value);
     EXPECT_TRUE(spy->calls.empty());

@@ -2,8 +2,11 @@
 // write; shared by the tests that drive the command-line host.
 #pragma once
 
+#include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +131,38 @@ inline bool writeMonoFloatWav(const std::string& path, const std::vector<float>&
         put(raw, 4);
     }
     return static_cast<bool>(f);
+}
+
+// An empty folder under the build tree for the running test, named after it.
+inline std::string freshTestDir(const std::string& folder) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string dir = std::string(FLM_BINARY_DIR) + "/" + folder + "/" + info->name();
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    return dir;
+}
+
+// A failed command as the host reports one: a non-zero exit and one line on
+// standard error, "flmhost: " and the message.
+inline void expectOneErrorLine(const Result& r, const std::string& what, const char* message) {
+    EXPECT_NE(r.status, 0) << what;
+    EXPECT_NE(r.err.find(message), std::string::npos) << what << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("flmhost: ", 0), 0u) << what << "\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << "\n" << r.err;
+}
+
+// The names in a folder, sorted, without "." and "..".
+inline std::vector<std::string> listFolder(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                names.push_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace flmtest

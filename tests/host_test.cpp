@@ -1,10 +1,14 @@
 // The command-line host as a user runs it: listings, renders and the error
 // cases, checked from the files and texts it leaves.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "engine/amp_engine.h"
+#include "platform/vst/aeffect.h"
 #include "plugin/effect.h"
 #include "plugin/parameter_table.h"
 #include "tests/host_run.h"
@@ -48,10 +53,21 @@ std::vector<std::string> fields(const std::string& line) {
 
 class HostTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(FLM_BINARY_DIR) + "/host_test_work/" + info->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    void SetUp() override { dir = freshTestDir("host_test_work"); }
+
+    struct ErrorCase {
+        std::string args;
+        const char* message;
+    };
+    // Each case fails with its one line and leaves out and the work folder's
+    // entries as they were.
+    void expectErrors(const std::vector<ErrorCase>& cases, const std::string& out,
+                      int entriesBefore) {
+        for (const ErrorCase& c : cases) {
+            expectOneErrorLine(host(c.args), c.args, c.message);
+            EXPECT_EQ(readAll(out), "previous") << c.args;
+            EXPECT_EQ(entries(), entriesBefore) << c.args << ": a file was left";
+        }
     }
 
     Result run(const std::string& program, const std::string& args) {
@@ -192,43 +208,33 @@ TEST_F(HostTest, EachErrorExitsNonZeroWithOneLineAndChangesNothing) {
     const std::string out = dir + "/out.wav";
     std::ofstream(out) << "previous";
 
-    struct Case {
-        std::string args;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"render '" + dir + "/missing.wav' '" + out + "'", "cannot read input"},
-        {"render '" + dir + "' '" + out + "'", "is a directory"},
-        {"render '" + text + "' '" + out + "'", "unsupported audio format"},
-        {"render '" + in + "' '" + out + "' --set NoSuchKnob=0.5",
-         "unknown parameter 'NoSuchKnob'"},
-        {"render '" + in + "' '" + out + "' --set Volume=loud", "is not a number"},
-        {"render '" + in + "' '" + out + "' --set Volume=", "is not a number"},
-        {"render '" + in + "' '" + out + "' --set Volume=nan", "is not a number"},
-        {"render '" + in + "' '" + out + "' --set Volume", "expects NAME=VALUE"},
-        {"render '" + in + "' '" + out + "' --block 0", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block -4", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block 1.5", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block many", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block 99999999999", "not a positive integer"},
-        {"render '" + in + "' '" + out + "' --block", "needs an argument"},
-        {"render '" + in + "' '" + out + "' --program 20", "unknown program"},
-        {"render '" + in + "' '" + out + "' --program Nonesuch", "unknown program"},
-        {"render '" + in + "' '" + out + "' --frobnicate", "unknown option"},
-        {"render '" + in + "'", "needs an input and an output"},
-        {"render '" + in + "' '" + dir + "/no/such/dir/out.wav'", "cannot write output"},
-        {"render '" + in + "' '" + dir + "'", "cannot write output"},
-        {"params extra", "takes no arguments"},
-        {"nonsense", "unknown command"},
-    };
-    for (const Case& c : cases) {
-        const Result r = host(c.args);
-        EXPECT_NE(r.status, 0) << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
-        EXPECT_EQ(r.err.rfind("flmhost: ", 0), 0u) << r.err;
-        EXPECT_EQ(readAll(out), "previous") << c.args;
-        EXPECT_EQ(entries(), 3) << c.args << ": a temporary file was left";
-    }
+    expectErrors(
+        {
+            {"render '" + dir + "/missing.wav' '" + out + "'", "cannot read input"},
+            {"render '" + dir + "' '" + out + "'", "is a directory"},
+            {"render '" + text + "' '" + out + "'", "unsupported audio format"},
+            {"render '" + in + "' '" + out + "' --set NoSuchKnob=0.5",
+             "unknown parameter 'NoSuchKnob'"},
+            {"render '" + in + "' '" + out + "' --set Volume=loud", "is not a number"},
+            {"render '" + in + "' '" + out + "' --set Volume=", "is not a number"},
+            {"render '" + in + "' '" + out + "' --set Volume=nan", "is not a number"},
+            {"render '" + in + "' '" + out + "' --set Volume", "expects NAME=VALUE"},
+            {"render '" + in + "' '" + out + "' --block 0", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block -4", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block 1.5", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block many", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block 99999999999", "not a positive integer"},
+            {"render '" + in + "' '" + out + "' --block", "needs an argument"},
+            {"render '" + in + "' '" + out + "' --program 20", "unknown program"},
+            {"render '" + in + "' '" + out + "' --program Nonesuch", "unknown program"},
+            {"render '" + in + "' '" + out + "' --frobnicate", "unknown option"},
+            {"render '" + in + "'", "needs an input and an output"},
+            {"render '" + in + "' '" + dir + "/no/such/dir/out.wav'", "cannot write output"},
+            {"render '" + in + "' '" + dir + "'", "cannot write output"},
+            {"params extra", "takes no arguments"},
+            {"nonsense", "unknown command"},
+        },
+        out, 3);
 }
 
 TEST_F(HostTest, ParameterNamesResolveByNameKeyOrIndexIgnoringCase) {
@@ -266,6 +272,261 @@ TEST_F(HostTest, ProgramNamesResolveIgnoringCase) {
     ASSERT_TRUE(readWav(dir + "/b.wav", b));
     EXPECT_EQ(a.channels, b.channels);
     EXPECT_EQ(a.samples, b.samples);
+}
+
+// Plug-in modules other than ours, driven through the same commands.
+
+const std::string kProbe = std::string(FLM_BINARY_DIR) + "/tests/probe_plugin.so";
+const std::string kOurModule = std::string(FLM_BINARY_DIR) + "/plugin/libfulminor.so";
+
+// A plug-in of Debian's dpf-plugins-vst, which nobody here wrote; empty when
+// the package is absent.
+std::string findDebianPlugin() {
+    const char* folders[] = {"/usr/lib/vst", "/usr/lib/x86_64-linux-gnu/vst", "/usr/lib64/vst",
+                             "/usr/local/lib/vst"};
+    // Effects whose default settings audibly change a bass riff.
+    const char* names[] = {"MaFreeverb-vst.so", "MVerb-vst.so", "MaGigaverb-vst.so"};
+    for (const char* name : names) {
+        for (const char* folder : folders) {
+            const std::string path = std::string(folder) + "/" + name;
+            if (access(path.c_str(), R_OK) == 0) {
+                return path;
+            }
+        }
+    }
+    return std::string();
+}
+
+VstIntPtr referenceHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    switch (opcode) {
+        case hostVersion:
+            return 2400;
+        case hostGetSampleRate:
+            return 44100;
+        case hostGetBlockSize:
+            return 512;
+        default:
+            return 0;
+    }
+}
+
+// The parameter names a module reports, read by loading it here.
+std::vector<std::string> namesFromModule(const std::string& path) {
+    std::vector<std::string> names;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return names;
+    }
+    // Older modules (these among them) export the entry only as "main".
+    void* symbol = dlsym(module, "VSTPluginMain");
+    auto entry =
+        reinterpret_cast<PluginEntryProc>(symbol != nullptr ? symbol : dlsym(module, "main"));
+    AEffect* e = entry != nullptr ? entry(referenceHost) : nullptr;
+    if (e != nullptr) {
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+        for (int i = 0; i < e->numParams; ++i) {
+            char text[256] = {};
+            e->dispatcher(e, effGetParamName, i, 0, text, 0.0f);
+            text[sizeof text - 1] = '\0';
+            names.push_back(text);
+        }
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    }
+    dlclose(module);
+    return names;
+}
+
+// Every sample finite and the output's left channel away from the mono input.
+void expectProcessedAndFinite(const Wav& source, const Wav& rendered, const std::string& what) {
+    ASSERT_EQ(source.channels, 1) << what;
+    ASSERT_EQ(rendered.channels, 2) << what;
+    ASSERT_EQ(rendered.frames(), source.frames()) << what;
+    double difference = 0.0;
+    for (std::size_t k = 0; k < rendered.frames(); ++k) {
+        ASSERT_TRUE(std::isfinite(rendered.samples[2 * k])) << what << " at " << k;
+        ASSERT_TRUE(std::isfinite(rendered.samples[2 * k + 1])) << what << " at " << k;
+        difference =
+            std::max(difference,
+                     std::fabs(static_cast<double>(rendered.samples[2 * k] - source.samples[k])));
+    }
+    EXPECT_GT(difference, 1e-3) << what << ": the output is the input";
+}
+
+TEST_F(HostTest, DebianPluginListsItsParametersByNameAndRenders) {
+    const std::string plugin = findDebianPlugin();
+    if (plugin.empty()) {
+        GTEST_SKIP() << "dpf-plugins-vst is not installed (scripts/setup-deps installs it)";
+    }
+    const Result listed = host("params --plugin '" + plugin + "'");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::vector<std::string> rows = lines(listed.out);
+    const std::vector<std::string> names = namesFromModule(plugin);
+    ASSERT_FALSE(names.empty());
+    ASSERT_EQ(rows.size(), names.size() + 1) << listed.out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& row = rows[i + 1];
+        EXPECT_EQ(fields(row)[0], std::to_string(i)) << row;
+        EXPECT_NE(row.find("  " + names[i].substr(0, 64)), std::string::npos)
+            << row << " lacks " << names[i];
+    }
+
+    const std::string in = makeRiff("in.wav", "--seconds 0.3 --channels 1");
+    Wav source;
+    ASSERT_TRUE(readWav(in, source));
+    struct Case {
+        std::string what;
+        std::string option;
+    };
+    const Case cases[] = {
+        {plugin, "--plugin '" + plugin + "'"},
+        {"our module by default", ""},
+        {"our module by path", "--plugin '" + kOurModule + "'"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = dir + "/out.wav";
+        const Result r = host("render '" + in + "' '" + out + "' " + c.option);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        Wav rendered;
+        ASSERT_TRUE(readWav(out, rendered)) << c.what;
+        expectProcessedAndFinite(source, rendered, c.what);
+    }
+}
+
+class ProbeHostTest : public HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        log = dir + "/probe.log";
+        setenv("FLM_PROBE_LOG", log.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("FLM_PROBE_LOG"); }
+
+    // The dispatcher calls the probe saw: opcode, index, value, opt.
+    std::vector<std::vector<std::string>> calls() {
+        std::vector<std::vector<std::string>> result;
+        for (const std::string& line : lines(readAll(log))) {
+            result.push_back(fields(line));
+        }
+        return result;
+    }
+
+    std::string log;
+};
+
+TEST_F(ProbeHostTest, LoadQueriesGetTheHostsAnswersAndLongNamesAreBounded) {
+    const Result r = host("params --plugin '" + kProbe + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 4u) << r.out;
+    // Version 2400, rate and block before any were set, vendor and product,
+    // canDo yes for a supported text, no for another, 0 for an unknown opcode.
+    EXPECT_NE(rows[1].find("v=2400,r=44100,b=512,Bexworth,flmhost,1,0,0"), std::string::npos)
+        << rows[1];
+    EXPECT_NE(rows[2].find(std::string(64, 'n')), std::string::npos) << rows[2];
+    EXPECT_EQ(rows[2].find(std::string(65, 'n')), std::string::npos) << "unbounded: " << rows[2];
+    EXPECT_EQ(fields(rows[3]), (std::vector<std::string>{"2", "Gain", "dB", "2", "0.500000"}));
+
+    const std::vector<std::vector<std::string>> seen = calls();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front()[0], "0") << "opened first";
+    EXPECT_EQ(seen.back()[0], "1") << "closed last";
+}
+
+TEST_F(ProbeHostTest, RenderDrivesOpenRateBlockResumeProcessSuspendClose) {
+    const std::string in = makeRiff("in.wav", "--seconds 0.2 --rate 48000 --channels 1");
+    const std::string out = dir + "/out.wav";
+    const Result r =
+        host("render '" + in + "' '" + out + "' --plugin '" + kProbe + "' --block 100");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> order;
+    for (const auto& call : calls()) {
+        // Text queries between the steps are the host's own business.
+        if (call[0] == "0" || call[0] == "1" || call[0] == "10" || call[0] == "11" ||
+            call[0] == "12") {
+            order.push_back(call[0] == "10" ? "10 " + call[3] : call[0] + " " + call[2]);
+        }
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"0 0", "10 48000", "11 100", "12 1", "12 0", "1 0"}));
+
+    Wav source, rendered;
+    ASSERT_TRUE(readWav(in, source));
+    ASSERT_TRUE(readWav(out, rendered));
+    ASSERT_EQ(rendered.frames(), source.frames());
+    for (std::size_t k = 0; k < source.frames(); ++k) {
+        // The mono file feeds the probe's one input, within the announced block.
+        ASSERT_EQ(rendered.samples[2 * k], -source.samples[k]) << k;
+        // The rate the plug-in asks for mid-block is the file's.
+        ASSERT_EQ(rendered.samples[2 * k + 1], 48000.0f) << k;
+    }
+}
+
+TEST_F(ProbeHostTest, BrokenRecordsAreRefusedInOneLine) {
+    struct Case {
+        const char* broken;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"null", "could not be created"},          {"magic", "without the magic number"},
+        {"channels", "unusable interface record"}, {"parameters", "unusable interface record"},
+        {"process", "unusable interface record"},
+    };
+    // The host cannot hand a record without the magic number back, so the
+    // probe's instance stays behind; that is the plug-in's, not a host leak.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakChecks =
+        "'ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0' ";
+    for (const Case& c : cases) {
+        const std::string args = (std::string(c.broken) == "magic" ? noLeakChecks : "") +
+                                 "FLM_PROBE_BROKEN=" + c.broken + " '" + kHost +
+                                 "' params --plugin '" + kProbe + "'";
+        expectOneErrorLine(run("/usr/bin/env", args), c.broken, c.message);
+    }
+    // A refused instance is never opened; one whose dispatcher can be trusted
+    // (the last three) is closed again, so the plug-in frees it.
+    int closes = 0;
+    for (const auto& call : calls()) {
+        EXPECT_NE(call[0], "0") << "a refused plug-in was opened";
+        closes += call[0] == "1";
+    }
+    EXPECT_EQ(closes, 3);
+}
+
+TEST_F(ProbeHostTest, ProgramsFallBackToTheCurrentProgramsName) {
+    const Result r = host("programs --plugin '" + kProbe + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "*  0  Only\n");
+}
+
+TEST_F(HostTest, PluginOptionErrorsAreOneLineAndChangeNothing) {
+    const std::string in = makeRiff("in.wav", "--seconds 0.05");
+    const std::string out = dir + "/out.wav";
+    std::ofstream(out) << "previous";
+    const std::string fake = dir + "/fake.so";
+    std::ofstream(fake) << "not a module\n";
+    Dl_info libc{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::printf), &libc), 0);
+    const std::string render = std::string("render '") + in + "' '" + out + "' ";
+
+    expectErrors(
+        {
+            {render + "--plugin '" + dir + "/missing.so'", "cannot load the plug-in module"},
+            {render + "--plugin '" + fake + "'", "cannot load the plug-in module"},
+            {render + "--plugin '" + libc.dli_fname + "'", "has no VSTPluginMain entry"},
+            {render + "--plugin", "needs an argument"},
+            {render + "--plugin '" + kProbe + "' --preset '" + in + "'",
+             "only with this rig's own"},
+            {render + "--plugin '" + kProbe + "' --export '" + dir + "/x.xml'",
+             "only with this rig's own"},
+            {render + "--plugin '" + kProbe + "' --set AmountA=0.5", "unknown parameter 'AmountA'"},
+            {std::string("params --plugin '") + libc.dli_fname + "'", "has no VSTPluginMain entry"},
+            {"programs --plugin '" + fake + "'", "cannot load the plug-in module"},
+            {"params --plugin", "needs an argument"},
+            {"programs --plugin '" + kProbe + "' extra", "takes no arguments"},
+        },
+        out, 3);
 }
 
 }  // namespace

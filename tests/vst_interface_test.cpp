@@ -1,12 +1,15 @@
 // The interface layer: the record, the dispatcher's routing, the call-through
 // entries, the flags and the host callback traffic.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/vst/audio_effect.h"
+#include "platform/vst/vendor_extensions.h"
 
 namespace {
 
@@ -121,6 +124,49 @@ class CountingEditor : public AEffEditor {
     ~CountingEditor() override { ++*destroyed_; }
 
   private:
+    int* destroyed_;
+};
+
+// An editor that reports a rectangle and counts what the host asked of it.
+class RectEditor : public AEffEditor {
+  public:
+    explicit RectEditor(AudioEffect* effect) : AEffEditor(effect) {}
+
+    bool getRect(ERect** rect) override {
+        *rect = &rect_;
+        return true;
+    }
+    bool open(void* window) override {
+        ++opened;
+        return AEffEditor::open(window);
+    }
+    void close() override {
+        ++closed;
+        AEffEditor::close();
+    }
+    void idle() override { ++idled; }
+
+    int opened = 0;
+    int closed = 0;
+    int idled = 0;
+
+  private:
+    ERect rect_{0, 0, 336, 701};
+};
+
+// Counts its open and close calls and its destruction into the caller's
+// counters, which outlive it.
+class LifetimeEffect : public ProbeEffect {
+  public:
+    LifetimeEffect(int* opened, int* closed, int* destroyed)
+        : ProbeEffect(nullptr), opened_(opened), closed_(closed), destroyed_(destroyed) {}
+    ~LifetimeEffect() override { ++*destroyed_; }
+    void open() override { ++*opened_; }
+    void close() override { ++*closed_; }
+
+  private:
+    int* opened_;
+    int* closed_;
     int* destroyed_;
 };
 
@@ -265,7 +311,7 @@ TEST_F(VstInterfaceTest, SampleRateMainsAndBypass) {
 }
 
 TEST_F(VstInterfaceTest, UnservedOpcodesDoNothing) {
-    for (VstInt32 opcode : {0, 1, 9, 11, 13, 14, 19, 23, 24, 25, 26, 50, 53, 58, 100}) {
+    for (VstInt32 opcode : {9, 16, 20, 22, 23, 24, 25, 50, 53, 59, 70, 100, -1}) {
         effect.last.clear();
         EXPECT_EQ(dispatch(opcode, 1, 1, text, 1.0f), 0) << opcode;
         EXPECT_EQ(effect.last, "") << opcode;
@@ -308,6 +354,272 @@ TEST_F(VstInterfaceTest, NoHostCallbackIsTolerated) {
     alone.setParameterAutomated(0, 0.1f);
     EXPECT_EQ(alone.lastFloat, 0.1f);
     EXPECT_FALSE(alone.beginEdit(0));
+}
+
+TEST(AEffectRecord, HasTheInterfacesBinaryLayout) {
+    struct Field {
+        const char* name;
+        std::size_t offset;
+        std::size_t expected;
+    };
+    const Field fields[] = {
+        {"magic", offsetof(AEffect, magic), 0},
+        {"dispatcher", offsetof(AEffect, dispatcher), 8},
+        {"process", offsetof(AEffect, process), 16},
+        {"setParameter", offsetof(AEffect, setParameter), 24},
+        {"getParameter", offsetof(AEffect, getParameter), 32},
+        {"numPrograms", offsetof(AEffect, numPrograms), 40},
+        {"numParams", offsetof(AEffect, numParams), 44},
+        {"numInputs", offsetof(AEffect, numInputs), 48},
+        {"numOutputs", offsetof(AEffect, numOutputs), 52},
+        {"flags", offsetof(AEffect, flags), 56},
+        {"reserved1", offsetof(AEffect, reserved1), 64},
+        {"reserved2", offsetof(AEffect, reserved2), 72},
+        {"initialDelay", offsetof(AEffect, initialDelay), 80},
+        {"realQualities", offsetof(AEffect, realQualities), 84},
+        {"offQualities", offsetof(AEffect, offQualities), 88},
+        {"ioRatio", offsetof(AEffect, ioRatio), 92},
+        {"object", offsetof(AEffect, object), 96},
+        {"user", offsetof(AEffect, user), 104},
+        {"uniqueID", offsetof(AEffect, uniqueID), 112},
+        {"version", offsetof(AEffect, version), 116},
+        {"processReplacing", offsetof(AEffect, processReplacing), 120},
+        {"processDoubleReplacing", offsetof(AEffect, processDoubleReplacing), 128},
+        {"future", offsetof(AEffect, future), 136},
+    };
+    for (const Field& f : fields) {
+        EXPECT_EQ(f.offset, f.expected) << f.name;
+    }
+    EXPECT_EQ(sizeof(AEffect().future), 56u);
+    EXPECT_EQ(sizeof(AEffect), 192u);
+    EXPECT_EQ(sizeof(ERect), 8u);
+    EXPECT_EQ(offsetof(ERect, top), 0u);
+    EXPECT_EQ(offsetof(ERect, left), 2u);
+    EXPECT_EQ(offsetof(ERect, bottom), 4u);
+    EXPECT_EQ(offsetof(ERect, right), 6u);
+}
+
+TEST_F(VstInterfaceTest, RecordStartsWithTheMagicAndHasNoDoubleEntry) {
+    EXPECT_EQ(record->magic, 0x56737450);
+    EXPECT_EQ(std::memcmp("PtsV", &record->magic, 4), 0) << "'VstP' as a little-endian word";
+    EXPECT_EQ(record->processDoubleReplacing, nullptr);
+    EXPECT_EQ(record->reserved1, 0);
+    EXPECT_EQ(record->reserved2, 0);
+    EXPECT_EQ(record->initialDelay, 0);
+    EXPECT_EQ(record->ioRatio, 1.0f);
+    for (char c : record->future) {
+        EXPECT_EQ(c, 0);
+    }
+}
+
+TEST_F(VstInterfaceTest, OldAccumulatingEntryLeavesTheOutputsAlone) {
+    ASSERT_NE(record->process, nullptr);
+    float in[2] = {1.0f, 2.0f};
+    float out[2] = {5.0f, 6.0f};
+    float* ins[2] = {in, in};
+    float* outs[2] = {out, out};
+    record->process(record, ins, outs, 2);
+    EXPECT_EQ(out[0], 5.0f);
+    EXPECT_EQ(out[1], 6.0f);
+    EXPECT_EQ(effect.processedFrames, -1);
+}
+
+TEST(VstLifetime, OpenReachesTheEffectAndCloseDeletesIt) {
+    int opened = 0, closed = 0, destroyed = 0;
+    auto* effect = new LifetimeEffect(&opened, &closed, &destroyed);
+    AEffect* record = effect->getAeffect();
+    EXPECT_EQ(record->dispatcher(record, effOpen, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(destroyed, 0);
+    // The record dies with the object; only the answer may be looked at.
+    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(VstInterfaceTest, BlockSizeIsStoredWhenPositive) {
+    EXPECT_EQ(dispatch(effSetBlockSize, 0, 256), 0);
+    EXPECT_EQ(effect.getBlockSize(), 256);
+    for (VstIntPtr bad : {VstIntPtr{0}, VstIntPtr{-8}, VstIntPtr{INT64_C(1) << 40}}) {
+        dispatch(effSetBlockSize, 0, bad);
+        EXPECT_EQ(effect.getBlockSize(), 256) << bad;
+    }
+}
+
+TEST_F(VstInterfaceTest, EditorOpcodesAnswerZeroWithoutAnEditor) {
+    ERect sentinel{1, 2, 3, 4};
+    ERect* rect = &sentinel;
+    EXPECT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(rect, nullptr) << "no stale rectangle handed back";
+    EXPECT_EQ(dispatch(effEditGetRect, 0, 0, nullptr), 0);
+    int window = 0;
+    EXPECT_EQ(dispatch(effEditOpen, 0, 0, &window), 0);
+    EXPECT_EQ(dispatch(effEditIdle), 0);
+    EXPECT_EQ(dispatch(effEditClose), 0);
+}
+
+TEST_F(VstInterfaceTest, EditorOpcodesReachTheEditor) {
+    auto* editor = new RectEditor(&effect);
+    ERect* rect = nullptr;
+    EXPECT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, 701);
+    EXPECT_EQ(rect->bottom - rect->top, 336);
+
+    int window = 0;
+    EXPECT_EQ(dispatch(effEditOpen, 0, 0, &window), 1);
+    EXPECT_EQ(editor->opened, 1);
+    EXPECT_EQ(editor->getSystemWindow(), &window);
+    EXPECT_EQ(dispatch(effEditIdle), 1);
+    EXPECT_EQ(dispatch(effEditIdle), 1);
+    EXPECT_EQ(editor->idled, 2);
+    EXPECT_EQ(dispatch(effEditClose), 1);
+    EXPECT_EQ(editor->closed, 1);
+    EXPECT_EQ(editor->getSystemWindow(), nullptr);
+}
+
+TEST_F(VstInterfaceTest, EveryCountedParameterCanBeAutomated) {
+    for (VstInt32 index = 0; index < 3; ++index) {
+        EXPECT_EQ(dispatch(effCanBeAutomated, index), 1) << index;
+    }
+    for (VstInt32 index : {-1, 3, 53, 1000}) {
+        EXPECT_EQ(dispatch(effCanBeAutomated, index), 0) << index;
+    }
+}
+
+TEST_F(VstInterfaceTest, InterfaceVersionIs2400) {
+    EXPECT_EQ(dispatch(effGetVstVersion), 2400);
+}
+
+TEST(VstVendorSpecific, ReachesTheOverrideWithItsArguments) {
+    struct VendorProbe : ProbeEffect {
+        VendorProbe() : ProbeEffect(nullptr) {}
+        VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override {
+            seenIndex = index;
+            seenValue = value;
+            seenPtr = ptr;
+            seenOpt = opt;
+            return index == kFlmMorePanelId ? 1 : 0;
+        }
+        VstInt32 seenIndex = 0;
+        VstIntPtr seenValue = 0;
+        void* seenPtr = nullptr;
+        float seenOpt = 0.0f;
+    } effect;
+    AEffect* record = effect.getAeffect();
+    int argument = 0;
+    EXPECT_EQ(record->dispatcher(record, effVendorSpecific, kFlmMorePanelId, 1, &argument, 0.5f),
+              1);
+    EXPECT_EQ(effect.seenIndex, fourCharId("FLMm"));
+    EXPECT_EQ(effect.seenValue, 1);
+    EXPECT_EQ(effect.seenPtr, &argument);
+    EXPECT_EQ(effect.seenOpt, 0.5f);
+    EXPECT_EQ(record->dispatcher(record, effVendorSpecific, fourCharId("xxxx"), 0, nullptr, 0), 0);
+}
+
+TEST(VendorExtensions, IdsAndSnapshotLayout) {
+    EXPECT_EQ(kFlmSnapshotId, fourCharId("FLMs"));
+    EXPECT_EQ(kFlmMorePanelId, fourCharId("FLMm"));
+    EXPECT_EQ(offsetof(FlmFrameSnapshot, width), 0u);
+    EXPECT_EQ(offsetof(FlmFrameSnapshot, height), 4u);
+    EXPECT_EQ(offsetof(FlmFrameSnapshot, stride), 8u);
+    EXPECT_EQ(offsetof(FlmFrameSnapshot, pixels), 16u);
+}
+
+// The built module as a Linux host sees it: loaded with dlopen, entered by
+// name, driven through the record alone.
+class VstModule : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        module = dlopen((std::string(FLM_BINARY_DIR) + "/plugin/libfulminor.so").c_str(),
+                        RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+    }
+    void TearDown() override {
+        if (module != nullptr) {
+            dlclose(module);
+        }
+    }
+
+    AEffect* create(const char* entryName) {
+        auto entry = reinterpret_cast<PluginEntryProc>(dlsym(module, entryName));
+        if (entry == nullptr) {
+            ADD_FAILURE() << entryName << " is not exported";
+            return nullptr;
+        }
+        return entry(recordingHost);
+    }
+
+    static VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                              void* ptr = nullptr) {
+        return e->dispatcher(e, opcode, index, value, ptr, 0.0f);
+    }
+
+    void* module = nullptr;
+};
+
+TEST_F(VstModule, EntriesGiveTheRecordOfANewInstance) {
+    for (const char* name : {"VSTPluginMain", "main"}) {
+        AEffect* e = create(name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_EQ(e->magic, kEffectMagic) << name;
+        EXPECT_EQ(e->uniqueID, fourCharId("FLMP")) << name;
+        EXPECT_EQ(e->numParams, 53) << name;
+        EXPECT_EQ(e->numPrograms, 20) << name;
+        EXPECT_EQ(e->numInputs, 2) << name;
+        EXPECT_EQ(e->numOutputs, 2) << name;
+        EXPECT_NE(e->flags & effFlagsCanReplacing, 0) << name;
+        EXPECT_EQ(e->processDoubleReplacing, nullptr) << name;
+        dispatch(e, effOpen);
+        dispatch(e, effClose);
+    }
+    EXPECT_NE(dlsym(module, "createEffectInstance"), nullptr);
+}
+
+TEST_F(VstModule, InstanceAnswersThroughTheRecordAndCloses) {
+    AEffect* e = create("VSTPluginMain");
+    ASSERT_NE(e, nullptr);
+    dispatch(e, effOpen);
+    EXPECT_EQ(dispatch(e, effGetVstVersion), 2400);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 0), 1);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 52), 1);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 53), 0);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, -1), 0);
+    char name[256] = {};
+    dispatch(e, effGetEffectName, 0, 0, name);
+    EXPECT_STREQ(name, "Fulminor");
+
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    dispatch(e, effSetBlockSize, 0, 64);
+    dispatch(e, effMainsChanged, 0, 1);
+    std::vector<float> in(64, 0.25f), l(64, 9.0f), r(64, 9.0f);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {l.data(), r.data()};
+    e->processReplacing(e, ins, outs, 64);
+    EXPECT_NE(l[63], 9.0f);
+    dispatch(e, effMainsChanged, 0, 0);
+    // Deletes the instance; LeakSanitizer would report it otherwise.
+    dispatch(e, effClose);
+}
+
+TEST_F(VstModule, WindowRectangleOnlyOnceThereIsAnEditor) {
+    AEffect* e = create("VSTPluginMain");
+    ASSERT_NE(e, nullptr);
+    ERect* rect = nullptr;
+    const VstIntPtr answer = dispatch(e, effEditGetRect, 0, 0, &rect);
+    if ((e->flags & effFlagsHasEditor) == 0) {
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(rect, nullptr);
+        EXPECT_EQ(dispatch(e, effEditOpen), 0);
+        EXPECT_EQ(dispatch(e, effEditIdle), 0);
+        EXPECT_EQ(dispatch(e, effEditClose), 0);
+    } else {
+        EXPECT_EQ(answer, 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->right - rect->left, 701);
+        EXPECT_EQ(rect->bottom - rect->top, 336);
+    }
+    dispatch(e, effClose);
 }
 
 TEST(Float2String, DecimalTextCutToLength) {

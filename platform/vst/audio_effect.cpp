@@ -1,6 +1,7 @@
 #include "platform/vst/audio_effect.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,10 @@ VstIntPtr dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr v
                         float opt) {
     return objectOf(e)->dispatcher(opcode, index, value, ptr, opt);
 }
+
+// Old hosts' accumulating entry: adding nothing to the outputs keeps them as
+// the host left them, which is all a plug-in without it may do.
+void processAccumulatingEntry(AEffect*, float**, float**, VstInt32) {}
 
 void processReplacingEntry(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames) {
     objectOf(e)->processReplacing(inputs, outputs, sampleFrames);
@@ -48,8 +53,10 @@ void AEffEditor::setParameter(VstInt32, float) {}
 
 AudioEffect::AudioEffect(HostCallback hostCallback, VstInt32 numPrograms, VstInt32 numParams)
     : hostCallback_(hostCallback), numPrograms_(numPrograms), numParams_(numParams), record_() {
+    // record_() zeroed everything else: reserved words, qualities, delay, tail.
+    record_.magic = kEffectMagic;
     record_.dispatcher = dispatchEntry;
-    record_.processReplacing = processReplacingEntry;
+    record_.process = processAccumulatingEntry;
     record_.setParameter = setParameterEntry;
     record_.getParameter = getParameterEntry;
     record_.numPrograms = numPrograms;
@@ -57,9 +64,13 @@ AudioEffect::AudioEffect(HostCallback hostCallback, VstInt32 numPrograms, VstInt
     record_.numInputs = 1;
     record_.numOutputs = 1;
     record_.flags = 0;
-    record_.uniqueID = 0;
+    record_.ioRatio = 1.0f;
     record_.object = this;
     record_.user = nullptr;
+    record_.uniqueID = 0;
+    record_.version = 1;
+    record_.processReplacing = processReplacingEntry;
+    record_.processDoubleReplacing = nullptr;
 }
 
 AudioEffect::~AudioEffect() {
@@ -70,6 +81,13 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
                                   float opt) {
     char* text = static_cast<char*>(ptr);
     switch (opcode) {
+        case effOpen:
+            open();
+            return 0;
+        case effClose:
+            close();
+            delete this;
+            return 0;
         case effSetProgram:
             if (value >= 0 && value < numPrograms_) {
                 setProgram(static_cast<VstInt32>(value));
@@ -105,6 +123,11 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         case effSetSampleRate:
             setSampleRate(opt);
             return 0;
+        case effSetBlockSize:
+            if (value > 0 && value <= INT32_MAX) {
+                setBlockSize(static_cast<VstInt32>(value));
+            }
+            return 0;
         case effMainsChanged:
             if (value != 0) {
                 resume();
@@ -112,6 +135,28 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
                 suspend();
             }
             return 0;
+        case effEditGetRect: {
+            auto** rect = static_cast<ERect**>(ptr);
+            if (rect == nullptr) {
+                return 0;
+            }
+            *rect = nullptr;
+            return editor_ != nullptr && editor_->getRect(rect) && *rect != nullptr ? 1 : 0;
+        }
+        case effEditOpen:
+            return editor_ != nullptr && editor_->open(ptr) ? 1 : 0;
+        case effEditClose:
+            if (editor_ == nullptr) {
+                return 0;
+            }
+            editor_->close();
+            return 1;
+        case effEditIdle:
+            if (editor_ == nullptr) {
+                return 0;
+            }
+            editor_->idle();
+            return 1;
         default:
             return 0;
     }
@@ -215,6 +260,12 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             return getVendorVersion();
         case effCanDo:
             return text != nullptr ? canDo(text) : 0;
+        case effCanBeAutomated:
+            return canParameterBeAutomated(index) ? 1 : 0;
+        case effVendorSpecific:
+            return vendorSpecific(index, value, ptr, opt);
+        case effGetVstVersion:
+            return kVstVersion;
         default:
             return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
@@ -252,6 +303,14 @@ bool AudioEffectX::getProductString(char*) {
 }
 
 VstInt32 AudioEffectX::canDo(char*) {
+    return 0;
+}
+
+bool AudioEffectX::canParameterBeAutomated(VstInt32 index) {
+    return index >= 0 && index < numParams_;
+}
+
+VstIntPtr AudioEffectX::vendorSpecific(VstInt32, VstIntPtr, void*, float) {
     return 0;
 }
 

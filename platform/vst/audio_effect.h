@@ -7,14 +7,6 @@
 
 class AudioEffect;
 
-// A window rectangle in pixels, as the editor reports its size to the host.
-struct ERect {
-    std::int16_t top;
-    std::int16_t left;
-    std::int16_t bottom;
-    std::int16_t right;
-};
-
 // Base of a plug-in's window. Building one registers it as its effect's editor;
 // the effect deletes it.
 class AEffEditor {
@@ -57,12 +49,20 @@ class AudioEffect {
     // The record the host holds; its user field is the host's.
     AEffect* getAeffect() { return &record_; }
 
+    // Serves the host's opcodes. effClose deletes this object: nothing may
+    // touch it after that call.
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float opt);
 
+    // First call from the host after the record was handed over.
+    virtual void open() {}
+    // Last call from the host, just before the object is deleted.
+    virtual void close() {}
     virtual void suspend() {}
     virtual void resume() {}
     virtual void setSampleRate(float sampleRate) { sampleRate_ = sampleRate; }
+    // The longest block the host will pass to processReplacing.
+    virtual void setBlockSize(VstInt32 blockSize) { blockSize_ = blockSize; }
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
     virtual void setParameter(VstInt32 index, float value);
     virtual float getParameter(VstInt32 index);
@@ -80,11 +80,13 @@ class AudioEffect {
     void setEditor(AEffEditor* editor);
     AEffEditor* getEditor() const { return editor_; }
     float getSampleRate() const { return sampleRate_; }
+    VstInt32 getBlockSize() const { return blockSize_; }
 
   protected:
     void setNumInputs(VstInt32 n) { record_.numInputs = n; }
     void setNumOutputs(VstInt32 n) { record_.numOutputs = n; }
     void setUniqueID(VstInt32 id) { record_.uniqueID = id; }
+    void setVersion(VstInt32 version) { record_.version = version; }
     void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
     void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
     void canMono(bool state = true) { setFlag(effFlagsCanMono, state); }
@@ -100,6 +102,7 @@ class AudioEffect {
     HostCallback hostCallback_;
     AEffEditor* editor_ = nullptr;
     float sampleRate_ = 44100.0f;
+    VstInt32 blockSize_ = 1024;
     VstInt32 curProgram_ = 0;
     VstInt32 numPrograms_;
     VstInt32 numParams_;
@@ -126,6 +129,12 @@ class AudioEffectX : public AudioEffect {
     // 1 yes, 0 don't know, -1 no.
     virtual VstInt32 canDo(char* text);
     virtual VstInt32 getPlugCategory() { return 0; }
+    // 1 when the host may automate the parameter; by default every index the
+    // record counts.
+    virtual bool canParameterBeAutomated(VstInt32 index);
+    // The vendor-specific opcode (effVendorSpecific) with the vendor's id in
+    // index; 0 for calls the plug-in does not know.
+    virtual VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     // Gesture begin and end on a parameter, told to the host.
     virtual bool beginEdit(VstInt32 index);
@@ -133,6 +142,6 @@ class AudioEffectX : public AudioEffect {
 };
 
 // Made by the plug-in: a new instance talking to the host through hostCallback,
-// or null when its storage cannot be had. Exported unmangled so that a host can
-// find it in the loaded module.
+// or null when its storage cannot be had. The module's entry VSTPluginMain
+// calls it and hands the host the instance's record.
 extern "C" AudioEffect* createEffectInstance(HostCallback hostCallback);

@@ -37,38 +37,30 @@ bool CabinetSim::selectCabinet(int selection) {
     if (static_cast<unsigned>(selection) > 4u) {
         return false;
     }
-    if (selection == requestedSelection_.load(std::memory_order_relaxed)) {
-        return true;
+    if (selection != requestedSelection_.value()) {
+        requestedSelection_.request(selection);
     }
-    requestedSelection_.store(selection, std::memory_order_relaxed);
-    selectionSerial_.fetch_add(1, std::memory_order_release);
     return true;
 }
 
 void CabinetSim::setSampleRate(double rate) {
-    if (!(rate > 0.0) || rate == requestedRate_.load(std::memory_order_relaxed)) {
-        return;
+    if (rate > 0.0 && rate != requestedRate_.value()) {
+        requestedRate_.request(rate);
     }
-    requestedRate_.store(rate, std::memory_order_relaxed);
-    rateSerial_.fetch_add(1, std::memory_order_release);
 }
 
 void CabinetSim::applyRequests() {
     bool reload = false;
-    const unsigned rateSerial = rateSerial_.load(std::memory_order_acquire);
-    if (rateSerial != appliedRateSerial_) {
-        appliedRateSerial_ = rateSerial;
-        rate_ = requestedRate_.load(std::memory_order_relaxed);
+    if (requestedRate_.take()) {
+        rate_ = requestedRate_.value();
         rateSetOffset_ = rateSetOffsetFor(rate_);
         lowPass1_.setSampleRate(rate_);
         lowPass2_.setSampleRate(rate_);
         // Even within the same rate set the history belongs to the old rate.
         reload = true;
     }
-    const unsigned selectionSerial = selectionSerial_.load(std::memory_order_acquire);
-    if (selectionSerial != appliedSelectionSerial_) {
-        appliedSelectionSerial_ = selectionSerial;
-        selection_ = requestedSelection_.load(std::memory_order_relaxed);
+    if (requestedSelection_.take()) {
+        selection_ = requestedSelection_.value();
         reload = true;
     }
     if (reload) {

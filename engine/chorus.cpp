@@ -49,7 +49,7 @@ StereoChorus::StereoChorus() {
     speed_ = 0.5;
     setAllParameters(true, 1, 1.0, 0.5, 0.5, 0.01, cutoff_);
     // The lines are still zero from above, and the module base is on as built.
-    clearRequested_.store(false, std::memory_order_relaxed);
+    clearRequest_.take();
     gliding_ = false;
     std::fill(current_, current_ + kGlidedCount, 0.0);
     dryGain_ = 1.0;
@@ -63,7 +63,7 @@ void StereoChorus::setParameter(int index, double value) {
                 if (on_) {
                     // The lines are zeroed by the next block, never under a
                     // running one; that block also decides when to fade in.
-                    clearRequested_.store(true, std::memory_order_release);
+                    clearRequest_.raise();
                 } else {
                     base_.setEnabled(0.0);
                 }
@@ -265,7 +265,7 @@ void StereoChorus::takeSwitchOn() {
     // Lines still heard in a fade towards off are emptied only once that fade
     // has ended, so the wet signal never stops short.
     const bool heard = started_ && base_.active();
-    if (!heard && clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+    if (!heard && clearRequest_.take()) {
         std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
         std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
         if (started_) {

@@ -2,10 +2,9 @@
 // taps swept by one sine LFO, mixed with the unfiltered input by the level.
 #pragma once
 
-#include <atomic>
-
 #include "engine/biquad.h"
 #include "engine/module_base.h"
+#include "engine/pending_request.h"
 
 namespace flm {
 
@@ -112,7 +111,7 @@ class StereoChorus {
     double cutoff_ = 250.0;
 
     // Zeroing the lines is left to the next block, so it never overlaps one.
-    std::atomic<bool> clearRequested_{false};
+    PendingRequest clearRequest_;
     // Switched on with emptied lines: running with the dry signal out until
     // the taps reach what has been written since, then fading in.
     bool waking_ = false;

@@ -218,7 +218,7 @@ void ReverbUnit::setParameter(int index, double value) {
             base_.setEnabled(0.0);
         } else if (value >= 0.5 && !on_) {
             // The next block clears the network and then starts the fade.
-            clearRequested_.store(true, std::memory_order_release);
+            clearRequest_.raise();
             on_ = 1;
             pending_ = 1;
         }
@@ -251,8 +251,7 @@ void ReverbUnit::setSampleRate(double rate) {
     if (!(rate > 0.0)) {
         return;
     }
-    requestedRate_.store(rate, std::memory_order_relaxed);
-    rateRequested_.store(true, std::memory_order_release);
+    requestedRate_.request(rate);
 }
 
 void ReverbUnit::applySampleRate(double rate) {
@@ -269,13 +268,13 @@ void ReverbUnit::applySampleRate(double rate) {
 }
 
 void ReverbUnit::applyRequests() {
-    if (rateRequested_.exchange(false, std::memory_order_acq_rel)) {
-        applySampleRate(requestedRate_.load(std::memory_order_relaxed));
+    if (requestedRate_.take()) {
+        applySampleRate(requestedRate_.value());
     }
     // A network still heard in a fade towards off is cleared only once that
     // fade has ended, so its tail never stops short.
     const bool heard = started_ && base_.active();
-    if (!heard && clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+    if (!heard && clearRequest_.take()) {
         network_.clear();
         fresh_ = true;
         // Before the first block nothing has been heard: the unit starts as

@@ -2,10 +2,10 @@
 // banks, one per output channel, added to the dry signal at a gliding level.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "engine/module_base.h"
+#include "engine/pending_request.h"
 
 namespace flm {
 
@@ -175,10 +175,8 @@ class ReverbUnit {
     bool started_ = false;
     bool fresh_ = true;
 
-    std::atomic<bool> clearRequested_{false};
-    std::atomic<bool> rateRequested_{false};
-    std::atomic<double> requestedRate_{0.0};
-    static_assert(std::atomic<double>::is_always_lock_free, "the audio path takes no locks");
+    PendingRequest clearRequest_;
+    PendingValue<double> requestedRate_{0.0};
 };
 
 }  // namespace flm

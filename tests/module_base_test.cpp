@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/pending_request.h"
+
 namespace flm {
 namespace {
 
@@ -185,4 +187,28 @@ TEST(SampleBuffer, StorageGrowsOnceAndANewLengthStillReadsZeros) {
     EXPECT_TRUE(b.reserve(2048));
     EXPECT_EQ(b.count(), 511);
     EXPECT_EQ(b.data()[510], 0.25);
+}
+
+TEST(PendingValue, EveryRequestIsTakenOnceWithTheLastValue) {
+    flm::PendingValue<int> selection{1};
+    EXPECT_FALSE(selection.take());
+    EXPECT_EQ(selection.value(), 1);
+    // Away and back before the block: still one request, for the value it
+    // returned to.
+    selection.request(3);
+    selection.request(1);
+    EXPECT_TRUE(selection.take());
+    EXPECT_EQ(selection.value(), 1);
+    EXPECT_FALSE(selection.take());
+}
+
+TEST(PendingRequest, RaisesBeforeATakeCountOnce) {
+    flm::PendingRequest clear;
+    EXPECT_FALSE(clear.raised());
+    clear.raise();
+    clear.raise();
+    EXPECT_TRUE(clear.raised());
+    EXPECT_TRUE(clear.take());
+    EXPECT_FALSE(clear.take());
+    EXPECT_FALSE(clear.raised());
 }

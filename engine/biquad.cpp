@@ -200,20 +200,17 @@ void Biquad::setParameter(unsigned index, double x) {
             break;
         }
         case kFrequency:
-            if (x > 0.0 && x < sampleRate_ / 2.0 && x != frequency_) {
-                frequency_ = x;
+            if (takeChange(frequency_, x, x > 0.0 && x < sampleRate_ / 2.0)) {
                 sets_.markDirty();
             }
             break;
         case kQ:
-            if (x > 0.0 && x != q_) {
-                q_ = x;
+            if (takeChange(q_, x, x > 0.0)) {
                 sets_.markDirty();
             }
             break;
         case kGainDb:
-            if (x != gainDb_) {
-                gainDb_ = x;
+            if (takeChange(gainDb_, x, true)) {
                 sets_.markDirty();
             }
             break;

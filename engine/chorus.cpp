@@ -79,32 +79,19 @@ void StereoChorus::setParameter(int index, double value) {
         }
         case kSpeed:
             // An infinite speed has no phase to wrap.
-            if (value > 0.0 && std::isfinite(value) && value != speed_) {
-                speed_ = value;
-                accepted = true;
-            }
+            accepted = takeChange(speed_, value, value > 0.0 && std::isfinite(value));
             break;
         case kDepth:
-            if (value >= 0.0 && value <= 1.0 && value != depth_) {
-                depth_ = value;
-                accepted = true;
-            }
+            accepted = takeChange(depth_, value, value >= 0.0 && value <= 1.0);
             break;
         case kLevel:
-            if (value >= 0.0 && value <= 1.0 && value != level_) {
-                level_ = value;
-                accepted = true;
-            }
+            accepted = takeChange(level_, value, value >= 0.0 && value <= 1.0);
             break;
         case kDelay:
-            if (value >= 0.0 && value <= kMaxDelaySeconds && value != delay_) {
-                delay_ = value;
-                accepted = true;
-            }
+            accepted = takeChange(delay_, value, value >= 0.0 && value <= kMaxDelaySeconds);
             break;
         case kCutoff:
-            if (value > 0.0 && value < 0.5 * rate_ && value != cutoff_) {
-                cutoff_ = value;
+            if (takeChange(cutoff_, value, value > 0.0 && value < 0.5 * rate_)) {
                 filterLeft_.setParameter(Biquad::kFrequency, value);
                 filterRight_.setParameter(Biquad::kFrequency, value);
                 accepted = true;

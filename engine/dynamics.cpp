@@ -72,18 +72,16 @@ void Compressor::setParameter(unsigned index, double x) {
             break;
         }
         case kAmount:
-            if (!(x >= 0.0 && x <= 1.0) || x == amount_) {
+            if (!takeChange(amount_, x, x >= 0.0 && x <= 1.0)) {
                 return;
             }
-            amount_ = x;
             break;
         case kAttack:
         case kRelease: {
             double& time = index == kAttack ? attack_ : release_;
-            if (!(x >= 0.0) || x == time) {
+            if (!takeChange(time, x, x >= 0.0)) {
                 return;
             }
-            time = x;
             break;
         }
         default:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/denormal.h"
+#include "engine/module_base.h"
 
 namespace flm {
 
@@ -128,10 +129,9 @@ void GainNetwork::setParameter(unsigned index, double value) {
         topology_ = static_cast<int>(t);
         sets_.markDirty();
     } else if (index == kPot) {
-        if (!(value >= 0.0 && value <= 1.0) || value == pot_) {
+        if (!takeChange(pot_, value, value >= 0.0 && value <= 1.0)) {
             return;
         }
-        pot_ = value;
         potSquared_ = value * value;
         sets_.markDirty();
     }

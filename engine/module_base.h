@@ -116,4 +116,14 @@ bool moveSwitch(Flag& on, double x) {
     return true;
 }
 
+// The setters' common step: setting takes x when valid and different from
+// what it holds; returns whether it did, so the caller redesigns only then.
+inline bool takeChange(double& setting, double x, bool valid) {
+    if (!valid || x == setting) {
+        return false;
+    }
+    setting = x;
+    return true;
+}
+
 }  // namespace flm

@@ -38,8 +38,7 @@ void BandSplitter::setParameter(int index, double x) {
         highPass1_.setParameter(Biquad::kOn, on);
         highPass2_.setParameter(Biquad::kOn, on);
     } else if (index == kCrossover) {
-        if (x > 0.0 && x < rate_ / 2.0 && x != crossover_) {
-            crossover_ = x;
+        if (takeChange(crossover_, x, x > 0.0 && x < rate_ / 2.0)) {
             setCrossoverOnFilters(x);
         }
     }
@@ -117,8 +116,7 @@ void ChannelMixer::setParameter(int index, double x) {
         law_ = static_cast<int>(rounded);
         updateGains();
     } else if (index == kPosition) {
-        if (x >= 0.0 && x <= 1.0 && x != position_) {
-            position_ = x;
+        if (takeChange(position_, x, x >= 0.0 && x <= 1.0)) {
             updateGains();
         }
     }

@@ -77,22 +77,19 @@ void TubeStage::setParameter(unsigned index, double value) {
             break;
         }
         case kHalfWidth:
-            if (!(value >= 0.0 && value <= 1.0) || value == h_) {
+            if (!takeChange(h_, value, value >= 0.0 && value <= 1.0)) {
                 return;
             }
-            h_ = value;
             break;
         case kCentre:
-            if (!(value >= -1.0 && value <= 1.0) || value == q_) {
+            if (!takeChange(q_, value, value >= -1.0 && value <= 1.0)) {
                 return;
             }
-            q_ = value;
             break;
         case kOperatingPoint:
-            if (!(value > -1.0 && value < 1.0) || value == p_) {
+            if (!takeChange(p_, value, value > -1.0 && value < 1.0)) {
                 return;
             }
-            p_ = value;
             break;
         case kFeedback: {
             const unsigned char feedback = value >= 0.5 ? 1 : 0;
@@ -103,16 +100,14 @@ void TubeStage::setParameter(unsigned index, double value) {
             break;
         }
         case kFeedbackDb:
-            if (!(value < 0.0) || value == feedbackDb_) {
+            if (!takeChange(feedbackDb_, value, value < 0.0)) {
                 return;
             }
-            feedbackDb_ = value;
             break;
         case kFeedbackCorner:
-            if (!(value > 0.0 && value < fs_ * 0.5) || value == corner_) {
+            if (!takeChange(corner_, value, value > 0.0 && value < fs_ * 0.5)) {
                 return;
             }
-            corner_ = value;
             break;
         case kGainDb:
             setParameter(kGain, std::pow(10.0, value * 0.05));

@@ -212,3 +212,23 @@ TEST(PendingRequest, RaisesBeforeATakeCountOnce) {
     EXPECT_FALSE(clear.take());
     EXPECT_FALSE(clear.raised());
 }
+
+TEST(TakeChange, TakesOnlyValidDifferentValues) {
+    struct Case {
+        double held, x;
+        bool valid, taken;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {{0.5, 0.7, true, true},   {0.5, 0.5, true, false},
+                          {0.5, 0.7, false, false}, {0.5, nan, true, true},
+                          {0.5, nan, false, false}, {-0.0, 0.0, true, false}};
+    for (const Case& c : cases) {
+        double setting = c.held;
+        EXPECT_EQ(flm::takeChange(setting, c.x, c.valid), c.taken) << c.held << " -> " << c.x;
+        if (c.taken) {
+            EXPECT_TRUE(setting == c.x || (std::isnan(setting) && std::isnan(c.x)));
+        } else {
+            EXPECT_EQ(setting, c.held);
+        }
+    }
+}

@@ -1,6 +1,24 @@
 // The whole sound path: owns every module by value, runs them in a fixed order
 // over each block, maps the 53 normalised parameters onto module settings and
 // keeps the engine's input and output level meters.
+//
+// The chain, and what the three block buffers hold along it:
+//   input meter, engine switch dry copy, noise source    mono
+//   band splitter                                        mono -> left = A, right = B
+//   channel A on left, channel B on right                A, B
+//   channel mixer                                        A, B -> mono
+//   graphic EQ, Bright 1, Bright 2, Deep filter          mono
+//   cabinet                                              mono -> left, right
+//   chorus, reverb, output meter, engine switch fade     left, right
+// Until the mixer, left and right are the two channels, not stereo sides.
+// Volume is no stage of its own: it is the gain of Bright filter 1.
+//
+// Settings: every module setter is a plain store (or a coefficient set
+// marked for redesign) that the module's next block takes up. A few changes
+// are left as requests (PendingRequest) that the next block carries out,
+// because they must not cut into a block still being heard: the chorus's and
+// the reverb's clearing on switch-on, the reverb's and the cabinet's new
+// rate, and the cabinet's new selection.
 #pragma once
 
 #include "engine/amp_channel.h"

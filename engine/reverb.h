@@ -15,7 +15,9 @@ class DelayLine {
     // One zeroed sample, g = 0, d = 0.
     DelayLine();
 
-    // Reallocates n zeroed samples and restarts at position 0.
+    // Holds n zeroed samples (at least one) and restarts at position 0. The
+    // storage only grows, new storage is had before the old is let go, and
+    // without it the line keeps the length it can hold.
     void setLength(int n);
     // Zeroes the samples, the position and both states.
     void clear();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,6 @@ struct RanrotGeneratorTestAccess {
     static std::uint32_t seededWord(const RanrotGenerator& g, int entry, int word) {
         return word == 0 ? g.savedRing_[entry].first : g.savedRing_[entry].second;
     }
-    static void setMode(RanrotGenerator& g, int mode) { g.mode_ = mode; }
 
     // Puts the ring one step before its seeded state (rotated to where the
     // indices will stand), so the next step returns it there.
@@ -88,11 +89,19 @@ TEST(RanrotGenerator, UnitIsBuiltFromTheLowBitsTwice) {
     }
 }
 
+// The unit equals the double whose low word is the step's bits and whose
+// high word is 1.0's with the low 20 of those bits, less 1.0.
 TEST(RanrotGenerator, ArithmeticAssemblyMatchesTheLayoutCopy) {
     RanrotGenerator layout(4242u);
     RanrotGenerator arithmetic(4242u);
-    RanrotGeneratorTestAccess::setMode(arithmetic, 1);
-    for (int i = 0; i < 10000; ++i) ASSERT_EQ(layout.nextUnit(), arithmetic.nextUnit()) << i;
+    for (int i = 0; i < 10000; ++i) {
+        const std::uint32_t z = layout.nextBits();
+        const std::uint64_t word =
+            (static_cast<std::uint64_t>((z & 0xFFFFFu) | 0x3FF00000u) << 32) | z;
+        double copy;
+        std::memcpy(&copy, &word, sizeof(copy));
+        ASSERT_EQ(copy - 1.0, arithmetic.nextUnit()) << i;
+    }
 }
 
 TEST(RanrotGenerator, ReturnToSeededStateReseedsAndCountsWithoutWriting) {

@@ -31,22 +31,14 @@ constexpr double kRouting[3][5] = {
 StereoChorus::StereoChorus() {
     filterLeft_.setAllParameters(true, kBiquadHighPass2, cutoff_, kHighPassQ, 0.0);
     filterRight_.setAllParameters(true, kBiquadHighPass2, cutoff_, kHighPassQ, 0.0);
-    write_ = 0;
     std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
     std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
-    phase_ = 0.0;
-    rate_ = 0.0;
     setSampleRate(44100.0);
-    mode_ = 0;
-    on_ = false;
     wrap_ = 2.0 * kPi;
     offsetHalf_ = 2.0 * kPi * 180.0 / 360.0;
     offsetQuarter_ = 2.0 * kPi * 90.0 / 360.0;
     offsetThreeQuarters_ = 2.0 * kPi * 270.0 / 360.0;
-    delay_ = 0.001;
-    depth_ = 0.1;
-    level_ = 1.0;
-    speed_ = 0.5;
+    // From the built-in settings, so every one below is taken.
     setAllParameters(true, 1, 1.0, 0.5, 0.5, 0.01, cutoff_);
     // The lines are still zero from above, and the module base is on as built.
     clearRequest_.take();

@@ -192,19 +192,15 @@ void ReverbNetwork::process(double* left, double* right, int count) {
 }
 
 ReverbUnit::ReverbUnit() {
-    rate_ = 0.0;
-    gliding_ = 0;
     applySampleRate(kReferenceRate);
     network_.setWet(1.0);
     network_.setWidth(1.0);
     network_.setDecay(0.79);
     feedback_ = feedbackTarget_ = network_.decay_;
     network_.setDamping(0.93);
-    level_ = -1.0;
-    on_ = 0;
+    // From level -1 dB and off, so both settings below are taken; the level
+    // gain glides up from 0 to the target 1.0.
     setAllParameters(1, 0.0);
-    targetGain_ = 1.0;
-    levelGain_ = 0.0;
     applyRequests();
 }
 

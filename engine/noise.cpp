@@ -116,10 +116,10 @@ void NoiseSource::setParameter(int index, double x) {
 }
 
 void NoiseSource::setSampleRate(double fs) {
-    if (!(fs > 0.0) || fs == rate_) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
         return;
     }
-    rate_ = fs;
+    sampleRate_ = fs;
     switch_.setSampleRate(fs);
 }
 

@@ -77,13 +77,13 @@ class NoiseSource {
     bool enabled() const { return switch_.enabled(); }
     double amplitude() const { return amplitude_; }
     // The rate its fade is timed for.
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
 
   private:
     friend struct NoiseSourceTestAccess;
 
     double amplitude_ = 0.0;
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     ModuleBase switch_;
     RanrotGenerator generator_{1u};
 };

@@ -80,8 +80,6 @@ class NoiseSource {
     double sampleRate() const { return sampleRate_; }
 
   private:
-    friend struct NoiseSourceTestAccess;
-
     double amplitude_ = 0.0;
     double sampleRate_ = 0.0;
     ModuleBase switch_;

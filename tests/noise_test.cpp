@@ -33,10 +33,6 @@ struct RanrotGeneratorTestAccess {
     static std::uint32_t rotr(std::uint32_t w, int r) { return (w >> r) | (w << (32 - r)); }
 };
 
-struct NoiseSourceTestAccess {
-    static double amplitude(const NoiseSource& s) { return s.amplitude_; }
-};
-
 namespace {
 
 TEST(RanrotGenerator, Seed12345SeededRing) {
@@ -169,8 +165,7 @@ TEST(NoiseSource, ParameterIndices) {
     for (const Case& c : cases) {
         NoiseSource s;
         s.setParameter(c.index, c.x);
-        EXPECT_NEAR(NoiseSourceTestAccess::amplitude(s), c.amplitude, 1e-15)
-            << c.index << " " << c.x;
+        EXPECT_NEAR(s.amplitude(), c.amplitude, 1e-15) << c.index << " " << c.x;
     }
 }
 

@@ -189,42 +189,107 @@ void AmpChannel::process(double* block, int count) {
 }
 
 void AmpChannel::processPiece(double* block, int count) {
-    const int factor = factor_;
-    const int length = factor * count;
+    if (!prepare(block, count)) {
+        return;
+    }
+    front(block, count);
+    preamp_.process(oversampled_.data(), factor_ * count);
+    decimate(block, count);
+    const BiquadLane tone[] = {{&bass_, block, 0}, {&mids_, block, 1}, {&treble_, block, 2}};
+    processBiquadLanes(tone, 3, count);
+    powerAmp_.process(block, count);
+    finish(block, count);
+}
+
+void AmpChannel::processPair(AmpChannel& a, double* blockA, AmpChannel& b, double* blockB,
+                             int count) {
+    // Side by side only when both have room for the whole block at one rate.
+    const bool room = a.factor_ == b.factor_ && count <= INT32_MAX / a.factor_ &&
+                      a.oversampled_.reserve(a.factor_ * count) &&
+                      b.oversampled_.reserve(b.factor_ * count);
+    if (!room) {
+        a.process(blockA, count);
+        b.process(blockB, count);
+        return;
+    }
+    const bool onA = a.prepare(blockA, count);
+    const bool onB = b.prepare(blockB, count);
+    if (!onA || !onB) {
+        // One channel silent: nothing to run beside the other.
+        if (onA) {
+            a.processPiece(blockA, count);
+        }
+        if (onB) {
+            b.processPiece(blockB, count);
+        }
+        return;
+    }
+    Compressor::processPair(a.compressor_, blockA, b.compressor_, blockB, count);
+    double levelA = a.levelMeter_;
+    double levelB = b.levelMeter_;
+    meterPair(levelA, a.meterDecay_, blockA, levelB, b.meterDecay_, blockB, count);
+    a.levelMeter_ = levelA;
+    b.levelMeter_ = levelB;
+    GainNetwork::processPair(a.gainNetwork_, blockA, b.gainNetwork_, blockB, count);
+    a.upsample(blockA, count);
+    b.upsample(blockB, count);
+    TubeStage::processPair(a.preamp_, a.oversampled_.data(), b.preamp_, b.oversampled_.data(),
+                           a.factor_ * count);
+    a.decimate(blockA, count);
+    b.decimate(blockB, count);
+    const BiquadLane tone[] = {{&a.bass_, blockA, 0},   {&a.mids_, blockA, 1},
+                               {&a.treble_, blockA, 2}, {&b.bass_, blockB, 0},
+                               {&b.mids_, blockB, 1},   {&b.treble_, blockB, 2}};
+    processBiquadLanes(tone, 6, count);
+    TubeStage::processPair(a.powerAmp_, blockA, b.powerAmp_, blockB, count);
+    for (int i = 0; i < count; ++i) {
+        blockA[i] *= a.sign_;
+        blockB[i] *= b.sign_;
+    }
+    levelA = a.outputMeter_;
+    levelB = b.outputMeter_;
+    meterPair(levelA, a.meterDecay_, blockA, levelB, b.meterDecay_, blockB, count);
+    a.outputMeter_ = levelA;
+    b.outputMeter_ = levelB;
+    a.base_.crossfade(blockA, count);
+    b.base_.crossfade(blockB, count);
+}
+
+bool AmpChannel::prepare(double* block, int count) {
     if (!base_.active()) {
         for (int i = 0; i < count; ++i) {
             block[i] = 0.0;
         }
         levelMeter_ = 0.0;
         outputMeter_ = 0.0;
-        return;
+        return false;
     }
+    return true;
+}
 
+void AmpChannel::front(double* block, int count) {
     compressor_.process(block, count);
     double level = levelMeter_;
     meterBlock(level, meterDecay_, block, count);
     levelMeter_ = level;
     gainNetwork_.process(block, count);
+    upsample(block, count);
+}
 
-    double* up = oversampled_.data();
-    for (int i = 0; i < count; ++i) {
-        interpolateSample(interpolationRing_, interpolationIndex_, block[i], factor,
-                          interpolationGain_, up + i * factor);
-    }
-    preamp_.process(up, length);
-    for (int i = 0; i < count; ++i) {
-        block[i] = decimateSample(decimationRing_, decimationIndex_, up + i * factor, factor);
-    }
+void AmpChannel::upsample(double* block, int count) {
+    interpolateBlock(interpolationRing_, interpolationIndex_, block, count, factor_,
+                     interpolationGain_, oversampled_.data());
+}
 
-    bass_.process(block, count);
-    mids_.process(block, count);
-    treble_.process(block, count);
-    powerAmp_.process(block, count);
+void AmpChannel::decimate(double* block, int count) {
+    decimateBlock(decimationRing_, decimationIndex_, oversampled_.data(), count, factor_, block);
+}
 
+void AmpChannel::finish(double* block, int count) {
     for (int i = 0; i < count; ++i) {
         block[i] *= sign_;
     }
-    level = outputMeter_;
+    double level = outputMeter_;
     meterBlock(level, meterDecay_, block, count);
     outputMeter_ = level;
     base_.crossfade(block, count);

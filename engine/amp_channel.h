@@ -50,6 +50,10 @@ class AmpChannel {
     void setSampleRate(double fs);
     // Processes a mono block in place.
     void process(double* block, int count);
+    // a.process(blockA, count) then b.process(blockB, count), stage by stage
+    // side by side, so that the two channels' recursions overlap.
+    static void processPair(AmpChannel& a, double* blockA, AmpChannel& b, double* blockB,
+                            int count);
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);
@@ -79,6 +83,14 @@ class AmpChannel {
   private:
     void warmUp();
     void processPiece(double* block, int count);
+    // The stages of process(): sizing and the silent off state (false when
+    // off), everything up to the raised rate (ending with the interpolator),
+    // the decimator, the end.
+    bool prepare(double* block, int count);
+    void front(double* block, int count);
+    void upsample(double* block, int count);
+    void decimate(double* block, int count);
+    void finish(double* block, int count);
 
     double sampleRate_ = 0.0;
     // Grows to the longest block seen (times the factor), never shrinks.

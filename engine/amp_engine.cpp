@@ -494,14 +494,13 @@ void AmpEngine::processBlock(double* mono, double* left, double* right, int coun
     engineSwitch_.saveDry(mono, mono, count);
     noiseSource_.process(mono, count);
     bandSplitter_.process(mono, left, right, count);
-    channelA_.process(left, count);
-    channelB_.process(right, count);
+    AmpChannel::processPair(channelA_, left, channelB_, right, count);
     channelMixer_.process(left, right, mono, count);
     graphicEq_.process(mono, count);
-    brightFilter1_.process(mono, count);
-    brightFilter2_.process(mono, count);
-    deepFilter_.process(mono, count);
-    cabinet_.process(mono, left, right, count);
+    // Bright, Deep and the cabinet's low-passes form one chain.
+    const BiquadLane tone[] = {
+        {&brightFilter1_, mono, 0}, {&brightFilter2_, mono, 1}, {&deepFilter_, mono, 2}};
+    cabinet_.process(mono, left, right, count, tone, 3);
     chorus_.process(left, right, count);
     reverb_.process(left, right, count);
 

@@ -1,8 +1,14 @@
 #include "engine/biquad.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/denormal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace flm {
 
@@ -20,7 +26,7 @@ struct Terms {
 };
 
 // H(s) = g.
-BiquadRawCoefficients gainOnly(const Terms& k) {
+BiquadRawCoefficients gainDesign(const Terms& k) {
     return {k.g, 0.0, 0.0, 1.0, 0.0, 0.0};
 }
 
@@ -104,8 +110,8 @@ BiquadRawCoefficients allPass2(const Terms& k) {
 using RawDesign = BiquadRawCoefficients (*)(const Terms&);
 
 const RawDesign kDesigns[kBiquadTypeCount] = {
-    gainOnly,  lowPass1,  highPass1, lowShelf1, highShelf1, allPass1,   lowPass2,
-    highPass2, bandPass2, notch2,    peaking2,  lowShelf2,  highShelf2, allPass2};
+    gainDesign, lowPass1,  highPass1, lowShelf1, highShelf1, allPass1,   lowPass2,
+    highPass2,  bandPass2, notch2,    peaking2,  lowShelf2,  highShelf2, allPass2};
 
 inline double biquadTick(BiquadSet& s, double x) {
     double y = s.c.na1 * s.y1 + s.c.na2 * s.y2 + s.c.b0 * x + s.c.b1 * s.x1 + s.c.b2 * s.x2;
@@ -117,9 +123,34 @@ inline double biquadTick(BiquadSet& s, double x) {
     return y;
 }
 
+// A set whose only term is b0 x: the zero terms add signed zeros, which leave
+// b0 x as it is for finite input and whose sign the guard drops for a zero.
+bool gainOnly(const BiquadCoefficients& c) {
+    return c.b1 == 0.0 && c.b2 == 0.0 && c.na1 == 0.0 && c.na2 == 0.0;
+}
+
+void gainRun(BiquadSet& s, double* block, int n) {
+    const double b0 = s.c.b0;
+    if (n >= 1) {
+        s.x2 = n >= 2 ? block[n - 2] : s.x1;
+        s.x1 = block[n - 1];
+    }
+    for (int i = 0; i < n; ++i) {
+        block[i] = denormalGuard(b0 * block[i]);
+    }
+    if (n >= 1) {
+        s.y2 = n >= 2 ? block[n - 2] : s.y1;
+        s.y1 = block[n - 1];
+    }
+}
+
 // The steady path keeps state and coefficients in locals so the loop is one
 // five-term sum per sample.
 void biquadRun(BiquadSet& s, double* block, int n) {
+    if (gainOnly(s.c)) {
+        gainRun(s, block, n);
+        return;
+    }
     const BiquadCoefficients c = s.c;
     double x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
     for (int i = 0; i < n; ++i) {
@@ -244,7 +275,12 @@ void Biquad::process(double* block, int count) {
     if (!base_.active()) {
         return;
     }
-    base_.saveDry(block, count);
+    // The dry copy serves only a switch fade; its room still grows as the copy would.
+    if (base_.ramping() || !base_.enabled()) {
+        base_.saveDry(block, count);
+    } else {
+        base_.reserve(count);
+    }
     sets_.begin([this](BiquadSet& s) { design(s); });
     sets_.process(block, count, biquadRun, biquadTick);
     base_.crossfade(block, count);
@@ -260,6 +296,247 @@ void Biquad::clearState() {
         s.x1 = s.x2 = s.y1 = s.y2 = 0.0;
     }
     base_.clearState();
+}
+
+bool Biquad::steady() const {
+    return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
+           !sets_.crossfading();
+}
+
+namespace {
+
+constexpr int kMaxLanes = 16;
+
+// A lane's set copied into one record with its buffer and lag, so a pass
+// keeps them side by side.
+struct LaneState : BiquadSet {
+    double* buffer;
+    int lag;
+};
+
+inline void laneTick(LaneState& s, int i) {
+    s.buffer[i] = biquadTick(s, s.buffer[i]);
+}
+
+// Clock t runs lane k on sample t - lag; in the middle every lane has a
+// sample. N is known here so that the lanes unroll and their states can
+// live in registers.
+template <int N>
+void runLanes(LaneState* lanes, int count) {
+    LaneState st[N];
+    int maxLag = 0;
+    for (int k = 0; k < N; ++k) {
+        st[k] = lanes[k];
+        maxLag = std::max(maxLag, st[k].lag);
+    }
+    const int end = count + maxLag;
+    for (int t = 0; t < std::min(maxLag, count); ++t) {
+#pragma GCC unroll 16
+        for (int k = 0; k < N; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0) {
+                laneTick(st[k], i);
+            }
+        }
+    }
+    for (int t = maxLag; t < count; ++t) {
+#pragma GCC unroll 16
+        for (int k = 0; k < N; ++k) {
+            laneTick(st[k], t - st[k].lag);
+        }
+    }
+    for (int t = count; t < end; ++t) {
+#pragma GCC unroll 16
+        for (int k = 0; k < N; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0 && i < count) {
+                laneTick(st[k], i);
+            }
+        }
+    }
+    for (int k = 0; k < N; ++k) {
+        lanes[k] = st[k];
+    }
+}
+
+#if defined(__SSE2__)
+// One chain of n stages on one buffer, stage k lagging k samples, with
+// count >= n: the scalar lanes run the first and last n - 1 clocks, and in
+// between the stages run in pairs of vector lanes (stage 2p in lane 0, 2p + 1
+// in lane 1) whose values pass from stage to stage in registers. An odd
+// chain gets a silent last lane with zero coefficients, never written out.
+template <int P>
+void runChain(LaneState* lanes, int n, int count) {
+    double* buffer = lanes[0].buffer;
+    LaneState st[2 * P];
+    for (int k = 0; k < 2 * P; ++k) {
+        st[k] = k < n ? lanes[k]
+                      : LaneState{{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0}, buffer, k};
+    }
+    for (int t = 0; t < n - 1; ++t) {
+        for (int k = 0; k <= t; ++k) {
+            laneTick(st[k], t - k);
+        }
+    }
+    __m128d b0[P], b1[P], b2[P], na1[P], na2[P], x1[P], x2[P], y1[P], y2[P];
+    for (int p = 0; p < P; ++p) {
+        const LaneState& e = st[2 * p];
+        const LaneState& o = st[2 * p + 1];
+        b0[p] = _mm_set_pd(o.c.b0, e.c.b0);
+        b1[p] = _mm_set_pd(o.c.b1, e.c.b1);
+        b2[p] = _mm_set_pd(o.c.b2, e.c.b2);
+        na1[p] = _mm_set_pd(o.c.na1, e.c.na1);
+        na2[p] = _mm_set_pd(o.c.na2, e.c.na2);
+        x1[p] = _mm_set_pd(o.x1, e.x1);
+        x2[p] = _mm_set_pd(o.x2, e.x2);
+        y1[p] = _mm_set_pd(o.y1, e.y1);
+        y2[p] = _mm_set_pd(o.y2, e.y2);
+    }
+    const __m128d guard = _mm_set1_pd(1e-10);
+    const int last = n - 1;
+    for (int t = n - 1; t < count; ++t) {
+        // Inputs: stage 0 reads the buffer, stage k the output of stage k - 1
+        // one clock ago; all are taken before any output of this clock.
+        __m128d x[P];
+        x[0] = _mm_shuffle_pd(_mm_load1_pd(buffer + t), y1[0], 1);
+#pragma GCC unroll 8
+        for (int p = 1; p < P; ++p) {
+            x[p] = _mm_shuffle_pd(y1[p - 1], y1[p], 1);
+        }
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p) {
+            __m128d y = _mm_add_pd(_mm_mul_pd(na1[p], y1[p]), _mm_mul_pd(na2[p], y2[p]));
+            y = _mm_add_pd(y, _mm_mul_pd(b0[p], x[p]));
+            y = _mm_add_pd(y, _mm_mul_pd(b1[p], x1[p]));
+            y = _mm_add_pd(y, _mm_mul_pd(b2[p], x2[p]));
+            y = _mm_sub_pd(_mm_add_pd(y, guard), guard);
+            y2[p] = y1[p];
+            y1[p] = y;
+            x2[p] = x1[p];
+            x1[p] = x[p];
+        }
+        double out[2];
+        _mm_storeu_pd(out, y1[last / 2]);
+        buffer[t - last] = out[last % 2];
+    }
+    // Each pair's lanes back into the two stages' states.
+    const auto unpack = [&st](const __m128d* state, double BiquadSet::*field) {
+        for (int p = 0; p < P; ++p) {
+            double v[2];
+            _mm_storeu_pd(v, state[p]);
+            st[2 * p].*field = v[0];
+            st[2 * p + 1].*field = v[1];
+        }
+    };
+    unpack(x1, &BiquadSet::x1);
+    unpack(x2, &BiquadSet::x2);
+    unpack(y1, &BiquadSet::y1);
+    unpack(y2, &BiquadSet::y2);
+    // The last clocks read what the earlier stages handed on through the buffer.
+    for (int k = 1; k < n; ++k) {
+        buffer[count - k] = st[k - 1].y1;
+    }
+    for (int t = count; t < count + n - 1; ++t) {
+        for (int k = t - count + 1; k < n; ++k) {
+            laneTick(st[k], t - k);
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        lanes[k] = st[k];
+    }
+}
+
+// A chain the vector lanes can take: one buffer, stage k lagging k, and a
+// block at least as long as the chain.
+bool vectorChain(const LaneState* lanes, int n, int count) {
+    if (n < 3 || count < n) {
+        return false;
+    }
+    for (int k = 0; k < n; ++k) {
+        if (lanes[k].buffer != lanes[0].buffer || lanes[k].lag != k) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <int... P>
+void runChainOf(int n, LaneState* lanes, int count, std::integer_sequence<int, P...>) {
+    using Run = void (*)(LaneState*, int, int);
+    static constexpr Run kRuns[] = {runChain<P + 1>...};
+    kRuns[(n + 1) / 2 - 1](lanes, n, count);
+}
+#endif
+
+template <int... N>
+void runLanesOf(int n, LaneState* lanes, int count, std::integer_sequence<int, N...>) {
+    using Run = void (*)(LaneState*, int);
+    static constexpr Run kRuns[] = {runLanes<N + 1>...};
+    kRuns[n - 1](lanes, count);
+}
+
+}  // namespace
+
+void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count) {
+    bool together = laneCount <= kMaxLanes && count > 0;
+    for (int k = 0; k < laneCount && together; ++k) {
+        const Biquad& f = *lanes[k].filter;
+        together = (f.steady() || !f.base_.active()) && lanes[k].lag >= 0;
+    }
+    if (!together) {
+        for (int k = 0; k < laneCount; ++k) {
+            lanes[k].filter->process(lanes[k].buffer, count);
+        }
+        return;
+    }
+    LaneState st[kMaxLanes];
+    int n = 0;
+    for (int k = 0; k < laneCount; ++k) {
+        Biquad& f = *lanes[k].filter;
+        if (!f.base_.active()) {
+            continue;  // switched off and faded out: process() leaves the block alone
+        }
+        // process() would store the dry copy, growing its room for a longer
+        // block; the room is kept growing at the same moments.
+        f.reserve(count);
+        const BiquadSet& set = f.sets_.current();
+        st[n] = {set, lanes[k].buffer, lanes[k].lag};
+        ++n;
+    }
+    if (n == 0) {
+        return;
+    }
+    // Lanes left out shorten a chain: on one buffer the rising lags may close up.
+    bool oneBuffer = true;
+    for (int k = 1; k < n; ++k) {
+        oneBuffer = oneBuffer && st[k].buffer == st[0].buffer;
+    }
+    if (oneBuffer) {
+        for (int k = 0; k < n; ++k) {
+            st[k].lag = k;
+        }
+    }
+#if defined(__SSE2__)
+    if (vectorChain(st, n, count)) {
+        runChainOf(n, st, count, std::make_integer_sequence<int, kMaxLanes / 2>());
+    } else {
+        runLanesOf(n, st, count, std::make_integer_sequence<int, kMaxLanes>());
+    }
+#else
+    runLanesOf(n, st, count, std::make_integer_sequence<int, kMaxLanes>());
+#endif
+    for (int k = 0, j = 0; k < laneCount; ++k) {
+        Biquad& f = *lanes[k].filter;
+        if (!f.base_.active()) {
+            continue;
+        }
+        BiquadSet& set = f.sets_.current();
+        set.x1 = st[j].x1;
+        set.x2 = st[j].x2;
+        set.y1 = st[j].y1;
+        set.y2 = st[j].y2;
+        ++j;
+    }
 }
 
 }  // namespace flm

@@ -53,6 +53,9 @@ struct BiquadSet {
     double x1, x2, y1, y2;
 };
 
+struct BiquadLane;
+void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count);
+
 class Biquad {
   public:
     // Low-pass at 1000 Hz, Q 0.7071, 0 dB, 44100 Hz; both sets designed, and
@@ -87,8 +90,13 @@ class Biquad {
     const ModuleBase& base() const { return base_; }
     bool dirty() const { return sets_.dirty(); }
     bool crossfading() const { return sets_.crossfading(); }
+    // On, not switching and not changing design: process() would only run
+    // the current set, so a caller may run that set itself.
+    bool steady() const;
 
   private:
+    friend void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count);
+
     void design(BiquadSet& s) const;
 
     int type_ = kBiquadLowPass2;
@@ -99,5 +107,20 @@ class Biquad {
     CoefficientCrossfade<BiquadSet> sets_;
     ModuleBase base_;
 };
+
+// One filter of a side-by-side run over a block: the filter works on buffer
+// lag samples behind the run's clock.
+struct BiquadLane {
+    Biquad* filter;
+    double* buffer;
+    int lag;
+};
+
+// The same result as calling lanes[k].filter->process(buffer, count) for k in
+// order. Lanes on one buffer must be listed in chain order with rising lags;
+// when every filter is steady, one pass over the samples runs them all, the
+// later stages of a chain following the earlier ones by their lag, so their
+// recursions overlap instead of waiting on each other.
+void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count);
 
 }  // namespace flm

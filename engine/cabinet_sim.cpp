@@ -77,14 +77,30 @@ void CabinetSim::loadSelection() {
 }
 
 void CabinetSim::process(double* in, double* outLeft, double* outRight, int count) {
-    if (count <= 0) {
-        return;
+    process(in, outLeft, outRight, count, nullptr, 0);
+}
+
+void CabinetSim::process(double* in, double* outLeft, double* outRight, int count,
+                         const BiquadLane* ahead, int aheadCount) {
+    constexpr int kMaxAhead = 8;
+    if (count <= 0 || aheadCount > kMaxAhead) {
+        processBiquadLanes(ahead, aheadCount, count);
+        aheadCount = 0;
+        if (count <= 0) {
+            return;
+        }
     }
+    // The requests concern only the cabinet, so taking them before the
+    // filters ahead of it run changes nothing they compute.
     applyRequests();
+    BiquadLane lanes[kMaxAhead + 2];
+    std::copy(ahead, ahead + aheadCount, lanes);
+    int n = aheadCount;
     if (selection_ > 0) {
-        lowPass1_.process(in, count);
-        lowPass2_.process(in, count);
+        lanes[n++] = {&lowPass1_, in, aheadCount};
+        lanes[n++] = {&lowPass2_, in, aheadCount + 1};
     }
+    processBiquadLanes(lanes, n, count);
     if (selection_ > 1) {
         convolver_.process(in, outLeft, outRight, count);
         return;

@@ -24,6 +24,10 @@ class CabinetSim {
     // One block: filters in in place for selections above 0, then writes the
     // cabinet (or the filtered or plain input) to both outputs.
     void process(double* in, double* outLeft, double* outRight, int count);
+    // process() after the filters of ahead (lanes on in, in chain order),
+    // which share one pass with the cabinet's own low-passes.
+    void process(double* in, double* outLeft, double* outRight, int count, const BiquadLane* ahead,
+                 int aheadCount);
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);

@@ -151,9 +151,14 @@ void StereoChorus::glideStep() {
 
 void StereoChorus::writeAndAdvance(double inLeft, double inRight) {
     write_ = static_cast<int>((static_cast<unsigned>(write_) + 1u) & kLineMask);
-    filterLeft_.process(&inLeft, 1);
+    if (filteredLeft_ != nullptr) {
+        inLeft = *filteredLeft_++;
+        inRight = *filteredRight_++;
+    } else {
+        filterLeft_.process(&inLeft, 1);
+        filterRight_.process(&inRight, 1);
+    }
     lineLeft_[write_] = inLeft;
-    filterRight_.process(&inRight, 1);
     lineRight_[write_] = inRight;
     phase_ += current_[kIncrement];
 }
@@ -280,20 +285,42 @@ void StereoChorus::process(double* left, double* right, int n) {
         gliding_ = true;
         updateRouting();
     }
-    if (gliding_) {
-        runFull(left, right, n, true);
-    } else {
+    // The loop is chosen once for the block, as the routing stands now.
+    using Run = void (StereoChorus::*)(double*, double*, int);
+    Run run = &StereoChorus::runFullGliding;
+    if (!gliding_) {
         const double* g = current_ + kG0;
         const auto is = [g](int mode) { return std::equal(g, g + 5, kRouting[mode]); };
         if (is(0)) {
-            runSteady<false, true, false, false>(left, right, n);
+            run = &StereoChorus::runSteady<false, true, false, false>;
         } else if (is(1)) {
-            runSteady<false, false, true, false>(left, right, n);
+            run = &StereoChorus::runSteady<false, false, true, false>;
         } else if (is(2)) {
-            runSteady<true, false, true, true>(left, right, n);
+            run = &StereoChorus::runSteady<true, false, true, true>;
         } else {
-            runFull(left, right, n, false);
+            run = &StereoChorus::runFullSteady;
         }
+    }
+    if (filterLeft_.steady() && filterRight_.steady()) {
+        // Steady filters give the same samples over a stretch as one at a
+        // time, so they run ahead over each stretch, side by side.
+        constexpr int kStretch = 256;
+        double filtered[2][kStretch];
+        for (int start = 0; start < n; start += kStretch) {
+            const int m = std::min(kStretch, n - start);
+            std::copy(left + start, left + start + m, filtered[0]);
+            std::copy(right + start, right + start + m, filtered[1]);
+            const BiquadLane lanes[] = {{&filterLeft_, filtered[0], 0},
+                                        {&filterRight_, filtered[1], 0}};
+            processBiquadLanes(lanes, 2, m);
+            filteredLeft_ = filtered[0];
+            filteredRight_ = filtered[1];
+            (this->*run)(left + start, right + start, m);
+        }
+        filteredLeft_ = nullptr;
+        filteredRight_ = nullptr;
+    } else {
+        (this->*run)(left, right, n);
     }
     if (!(phase_ < kMaxWrapsPerBlock * wrap_)) {
         phase_ = std::isfinite(phase_) ? std::fmod(phase_, wrap_) : 0.0;

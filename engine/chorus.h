@@ -75,6 +75,8 @@ class StereoChorus {
     template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
     void runSteady(double* left, double* right, int n);
     void runFull(double* left, double* right, int n, bool glide);
+    void runFullGliding(double* left, double* right, int n) { runFull(left, right, n, true); }
+    void runFullSteady(double* left, double* right, int n) { runFull(left, right, n, false); }
     // Samples the lines must hold before the farthest tap reads written ones.
     int farthestTap() const;
     // Carries out a switch-on at the start of a block.
@@ -83,6 +85,10 @@ class StereoChorus {
     ModuleBase base_;
     Biquad filterLeft_;
     Biquad filterRight_;
+    // While set, the filters' outputs for the samples ahead, taken in turn
+    // by writeAndAdvance instead of running the filters one sample at a time.
+    const double* filteredLeft_ = nullptr;
+    const double* filteredRight_ = nullptr;
     double lineLeft_[kLineLength];
     double lineRight_[kLineLength];
     int write_ = 0;

@@ -117,4 +117,21 @@ class CoefficientCrossfade {
     unsigned char dirty_ = 1;
 };
 
+// Two modules' current sets, which the caller found steady, over two blocks
+// in one loop: y = step(set, x) for each sample of each block, so that two
+// independent recursions overlap. Local copies of the sets are run and
+// written back.
+template <typename Set, typename Step>
+void runSteadyPair(CoefficientCrossfade<Set>& a, double* blockA, CoefficientCrossfade<Set>& b,
+                   double* blockB, int count, Step&& step) {
+    Set sa = a.current();
+    Set sb = b.current();
+    for (int i = 0; i < count; ++i) {
+        blockA[i] = step(sa, blockA[i]);
+        blockB[i] = step(sb, blockB[i]);
+    }
+    a.current() = sa;
+    b.current() = sb;
+}
+
 }  // namespace flm

@@ -106,11 +106,40 @@ void Compressor::design(CompressorSet& set) const {
     set.env = env;
 }
 
+bool Compressor::steady() const {
+    return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
+           !sets_.crossfading();
+}
+
+void Compressor::processPair(Compressor& a, double* blockA, Compressor& b, double* blockB,
+                             int count) {
+    if (!a.steady() || !b.steady()) {
+        a.process(blockA, count);
+        b.process(blockB, count);
+        return;
+    }
+    // The dry copies process() would store need their room at the same moments.
+    a.reserve(count);
+    b.reserve(count);
+    runSteadyPair(a.sets_, blockA, b.sets_, blockB, count, [](CompressorSet& set, double x) {
+        compressorEnvelopeStep(set, x);
+        return compressorGain(set, set.env) * x;
+    });
+    // The idle sets follow the live envelopes, as in process().
+    a.sets_.previous().env = a.sets_.current().env;
+    b.sets_.previous().env = b.sets_.current().env;
+}
+
 void Compressor::process(double* block, int count) {
     if (!base_.active()) {
         return;
     }
-    base_.saveDry(block, count);
+    // The dry copy serves only a switch fade; its room still grows as the copy would.
+    if (base_.ramping() || !base_.enabled()) {
+        base_.saveDry(block, count);
+    } else {
+        base_.reserve(count);
+    }
     sets_.begin([this](CompressorSet& set) { design(set); });
     CompressorSet& idle = sets_.previous();
     sets_.process(

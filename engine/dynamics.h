@@ -40,6 +40,12 @@ class Compressor {
     void setSampleRate(double fs);
     // Compresses count samples in place; redesigns at block start when dirty.
     void process(double* block, int count);
+    // a.process(blockA, count) then b.process(blockB, count); when both are
+    // steady their envelopes run in one loop.
+    static void processPair(Compressor& a, double* blockA, Compressor& b, double* blockB,
+                            int count);
+    // On, not switching and not changing design: only the current set runs.
+    bool steady() const;
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);

@@ -158,7 +158,7 @@ void GainNetwork::design(GainNetworkSet& set) const {
 
 namespace {
 
-double filterSample(GainNetworkSet& s, double x) {
+inline double filterSample(GainNetworkSet& s, double x) {
     const GainNetworkCoefficients& k = s.k;
     double y = k.b[0] * x + k.b[1] * s.x[0] + k.b[2] * s.x[1] + k.b[3] * s.x[2] + k.na[0] * s.y[0] +
                k.na[1] * s.y[1] + k.na[2] * s.y[2];
@@ -174,14 +174,27 @@ double filterSample(GainNetworkSet& s, double x) {
 
 }  // namespace
 
+void GainNetwork::processPair(GainNetwork& a, double* bufferA, GainNetwork& b, double* bufferB,
+                              int count) {
+    if (a.sets_.dirty() || a.sets_.crossfading() || b.sets_.dirty() || b.sets_.crossfading()) {
+        a.process(bufferA, count);
+        b.process(bufferB, count);
+        return;
+    }
+    runSteadyPair(a.sets_, bufferA, b.sets_, bufferB, count, filterSample);
+}
+
 void GainNetwork::process(double* buffer, int count) {
     sets_.begin([this](GainNetworkSet& set) { design(set); });
     sets_.process(
         buffer, count,
         [](GainNetworkSet& set, double* block, int n) {
+            // A local copy keeps the state in registers.
+            GainNetworkSet s = set;
             for (int i = 0; i < n; ++i) {
-                block[i] = filterSample(set, block[i]);
+                block[i] = filterSample(s, block[i]);
             }
+            set = s;
         },
         filterSample);
 }

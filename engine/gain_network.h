@@ -48,6 +48,10 @@ class GainNetwork {
     void setSampleRate(double rate);
     // Filters count samples in place; redesigns at block start when dirty.
     void process(double* buffer, int count);
+    // a.process(bufferA, count) then b.process(bufferB, count); with no
+    // change pending or fading in either, both recursions share one loop.
+    static void processPair(GainNetwork& a, double* bufferA, GainNetwork& b, double* bufferB,
+                            int count);
     // Clears the signal state (the filter history), keeping the settings.
     void clearState();
 

@@ -60,11 +60,18 @@ void GraphicEq::process(double* block, int count) {
     if (!base_.active()) {
         return;
     }
-    base_.saveDry(block, count);
-    for (Biquad& b : bands_) {
-        b.process(block, count);
+    // The dry copy serves only a switch fade; its room still grows as the copy would.
+    if (base_.ramping() || !base_.enabled()) {
+        base_.saveDry(block, count);
+    } else {
+        base_.reserve(count);
     }
-    levelFilter_.process(block, count);
+    BiquadLane lanes[kBandCount + 1];
+    for (int k = 0; k < kBandCount; ++k) {
+        lanes[k] = {&bands_[k], block, k};
+    }
+    lanes[kBandCount] = {&levelFilter_, block, kBandCount};
+    processBiquadLanes(lanes, kBandCount + 1, count);
     base_.crossfade(block, count);
 }
 

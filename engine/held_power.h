@@ -29,6 +29,20 @@ inline void meterBlock(double& level, double decay, const double* block, int cou
     level = held;
 }
 
+// meterBlock on two blocks at once, each with its own hold; side by side so
+// that the two recursions overlap.
+inline void meterPair(double& levelA, double decayA, const double* blockA, double& levelB,
+                      double decayB, const double* blockB, int count) {
+    double a = levelA;
+    double b = levelB;
+    for (int i = 0; i < count; ++i) {
+        a = holdPower(a, decayA, blockA[i]);
+        b = holdPower(b, decayB, blockB[i]);
+    }
+    levelA = a;
+    levelB = b;
+}
+
 // One hold over two channels: one decay per sample index, then the louder of
 // the two squares may replace it.
 inline void meterBlock(double& level, double decay, const double* left, const double* right,

@@ -21,4 +21,12 @@ void interpolateSample(double* ring, int& index, double x, int factor, double ga
 // output at the last of them.
 double decimateSample(double* ring, int& index, const double* in, int factor);
 
+// interpolateSample for each of count inputs, out receiving factor samples per
+// input; the same bits and ring state, computed several outputs at a time.
+void interpolateBlock(double* ring, int& index, const double* in, int count, int factor,
+                      double gain, double* out);
+// decimateSample for each group of factor samples of in (count groups); the
+// same bits and ring state, computed several outputs at a time.
+void decimateBlock(double* ring, int& index, const double* in, int count, int factor, double* out);
+
 }  // namespace flm

@@ -67,11 +67,16 @@ class PartitionedConvolver {
         int length = 0;
         int position = 0;
         int upperPosition = 0;
+        // Positions below this have had their pairs rebuilt (always even).
+        int rebuilt = 0;
 
         void load(const double* response, int n, int first, int partSize, int partCount,
                   RealFft& fft);
         double step(double x, RealFft& fft);
-        void rebuildPair(int a, int b);
+        // Rebuilds the pairs (p - 1, p) and (size + p - 1, size + p) of every
+        // odd p below end (even) not yet rebuilt; both values of each lower
+        // pair must have been heard.
+        void rebuildUpTo(int end);
         void clearHistory();
         void endBlock(RealFft& fft);
     };

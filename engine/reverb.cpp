@@ -7,6 +7,10 @@
 #include "engine/denormal.h"
 #include "engine/primes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace flm {
 
 namespace {
@@ -185,6 +189,112 @@ void ReverbNetwork::processSample(double& left, double& right) {
     right = wet_ * (direct_ * sumRight + cross_ * sumLeft) + dry_ * inRight;
 }
 
+int ReverbNetwork::blockLimit() const {
+    int shortest = combs_[0].length_;
+    for (const ReverbComb& c : combs_) {
+        shortest = std::min(shortest, c.length_);
+    }
+    for (const ReverbAllpass& a : allpasses_) {
+        shortest = std::min(shortest, a.length_);
+    }
+    return shortest;
+}
+
+namespace {
+
+// One comb's state, kept in locals for a stretch of samples.
+struct CombRun {
+    double* buffer;
+    int length;
+    int position;
+    double g, d, oneMinusD, lowpass, lastOutput;
+};
+
+// One allpass over n samples in place; no sample reads back what this
+// stretch wrote, since n is at most the line's length.
+void allpassRun(double* buffer, int length, int& position, double g, double& lastOutput, double* x,
+                int n) {
+    int i = 0;
+    while (i < n) {
+        const int run = std::min(n - i, length - position);
+        double* line = buffer + position;
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128d gv = _mm_set1_pd(g);
+        const __m128d guard = _mm_set1_pd(1e-10);
+        for (; k + 2 <= run; k += 2) {
+            const __m128d b = _mm_loadu_pd(line + k);
+            const __m128d in = _mm_loadu_pd(x + i + k);
+            const __m128d fed = _mm_add_pd(_mm_mul_pd(b, gv), in);
+            _mm_storeu_pd(line + k, _mm_sub_pd(_mm_add_pd(fed, guard), guard));
+            _mm_storeu_pd(x + i + k, _mm_sub_pd(b, in));
+        }
+#endif
+        for (; k < run; ++k) {
+            const double b = line[k];
+            line[k] = denormalGuard(b * g + x[i + k]);
+            x[i + k] = b - x[i + k];
+        }
+        i += run;
+        position += run;
+        if (position >= length) {
+            position = 0;
+        }
+    }
+    if (n > 0) {
+        lastOutput = x[n - 1];
+    }
+}
+
+}  // namespace
+
+void ReverbNetwork::processBlock(const double* inLeft, const double* inRight, double* outLeft,
+                                 double* outRight, int n) {
+    constexpr int kCombs = 2 * kCombsPerBank;
+    CombRun c[kCombs];
+    for (int k = 0; k < kCombs; ++k) {
+        const ReverbComb& comb = combs_[k];
+        c[k] = {comb.buffer_.get(), comb.length_,  comb.position_,  comb.g_, comb.d_,
+                comb.oneMinusD_,    comb.lowpass_, comb.lastOutput_};
+    }
+    // The combs of both banks, sample by sample as processSample runs them.
+    for (int i = 0; i < n; ++i) {
+        const double m = (inLeft[i] + inRight[i]) * 0.5;
+        double sums[2] = {0.0, 0.0};
+#pragma GCC unroll 16
+        for (int k = 0; k < kCombs; ++k) {
+            CombRun& r = c[k];
+            const double out = r.buffer[r.position];
+            r.lowpass = denormalGuard(r.oneMinusD * out + r.d * r.lowpass);
+            r.buffer[r.position] = r.lowpass * r.g + m;
+            if (++r.position >= r.length) {
+                r.position = 0;
+            }
+            r.lastOutput = out;
+            sums[k / kCombsPerBank] += out;
+        }
+        outLeft[i] = sums[0];
+        outRight[i] = sums[1];
+    }
+    for (int k = 0; k < kCombs; ++k) {
+        ReverbComb& comb = combs_[k];
+        comb.position_ = c[k].position;
+        comb.lowpass_ = c[k].lowpass;
+        comb.lastOutput_ = c[k].lastOutput;
+    }
+    for (int k = 0; k < 2 * kAllpassesPerBank; ++k) {
+        ReverbAllpass& a = allpasses_[k];
+        allpassRun(a.buffer_.get(), a.length_, a.position_, a.g_, a.lastOutput_,
+                   k < kAllpassesPerBank ? outLeft : outRight, n);
+    }
+    for (int i = 0; i < n; ++i) {
+        const double sumLeft = outLeft[i];
+        const double sumRight = outRight[i];
+        outLeft[i] = wet_ * (direct_ * sumLeft + cross_ * sumRight) + dry_ * inLeft[i];
+        outRight[i] = wet_ * (direct_ * sumRight + cross_ * sumLeft) + dry_ * inRight[i];
+    }
+}
+
 void ReverbNetwork::process(double* left, double* right, int count) {
     for (int i = 0; i < count; ++i) {
         processSample(left[i], right[i]);
@@ -330,7 +440,25 @@ void ReverbUnit::process(double* left, double* right, int count) {
     if (!gliding_ && pending_) {
         startGlide();
     }
-    for (int i = 0; i < count; ++i) {
+    const bool steady = !gliding_ && inputGain_ >= 1.0;
+    if (steady) {
+        // Nothing changes from sample to sample: the network runs in stretches.
+        constexpr int kStretch = 256;
+        double wetLeft[kStretch];
+        double wetRight[kStretch];
+        const int limit = std::min(kStretch, network_.blockLimit());
+        for (int start = 0; start < count; start += limit) {
+            const int n = std::min(limit, count - start);
+            double* l = left + start;
+            double* r = right + start;
+            network_.processBlock(l, r, wetLeft, wetRight, n);
+            for (int i = 0; i < n; ++i) {
+                l[i] = l[i] + levelGain_ * wetLeft[i];
+                r[i] = r[i] + levelGain_ * wetRight[i];
+            }
+        }
+    }
+    for (int i = 0; i < count && !steady; ++i) {
         if (gliding_) {
             glideStep();
         }

@@ -24,6 +24,8 @@ class DelayLine {
 
   protected:
     friend struct ReverbTestAccess;
+    // Its block path keeps the lines' state in locals over a stretch.
+    friend class ReverbNetwork;
 
     std::unique_ptr<double[]> buffer_;
     int capacity_ = 1;
@@ -90,6 +92,13 @@ class ReverbNetwork {
     static constexpr int kAllpassesPerBank = 4;
 
     void processSample(double& left, double& right);
+    // processSample on n samples of inLeft and inRight, into outLeft and
+    // outRight; n must not exceed blockLimit(). Each delay line then runs over
+    // the whole stretch, which none of them is short enough to read back into.
+    void processBlock(const double* inLeft, const double* inRight, double* outLeft,
+                      double* outRight, int n);
+    // The shortest delay line's length.
+    int blockLimit() const;
 
     double rate_ = 44100.0;
     double wet_ = 1.0;

@@ -62,10 +62,11 @@ void BandSplitter::setSampleRate(double fs) {
 void BandSplitter::process(const double* in, double* outA, double* outB, int n) {
     std::copy(in, in + std::max(n, 0), outA);
     std::copy(in, in + std::max(n, 0), outB);
-    lowPass1_.process(outA, n);
-    lowPass2_.process(outA, n);
-    highPass1_.process(outB, n);
-    highPass2_.process(outB, n);
+    const BiquadLane lanes[] = {{&lowPass1_, outA, 0},
+                                {&lowPass2_, outA, 1},
+                                {&highPass1_, outB, 0},
+                                {&highPass2_, outB, 1}};
+    processBiquadLanes(lanes, 4, n);
 }
 
 ChannelMixer::ChannelMixer() {

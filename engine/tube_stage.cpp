@@ -179,7 +179,11 @@ void TubeStage::design(TubeStageSet& set) const {
     set.straightOffset = (k.w0 - p_) * l * v;
 }
 
-double tubeStageSample(TubeStageSet& set, double x) {
+namespace {
+
+// The body of tubeStageSample, inlined into the loops so that a local set's
+// feedback state stays in registers from sample to sample.
+inline __attribute__((always_inline)) double tubeStageStep(TubeStageSet& set, double x) {
     const TubeCurve& k = set.curve;
     double y;
     if (!set.feedback) {
@@ -209,18 +213,51 @@ double tubeStageSample(TubeStageSet& set, double x) {
     return set.invert ? -y : y;
 }
 
+}  // namespace
+
+double tubeStageSample(TubeStageSet& set, double x) {
+    return tubeStageStep(set, x);
+}
+
+bool TubeStage::steady() const {
+    return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
+           !sets_.crossfading();
+}
+
+void TubeStage::processPair(TubeStage& a, double* bufferA, TubeStage& b, double* bufferB,
+                            int count) {
+    if (!a.steady() || !b.steady()) {
+        a.process(bufferA, count);
+        b.process(bufferB, count);
+        return;
+    }
+    // The dry copies process() would store need their room at the same moments.
+    a.reserve(count);
+    b.reserve(count);
+    runSteadyPair(a.sets_, bufferA, b.sets_, bufferB, count,
+                  [](TubeStageSet& set, double x) { return tubeStageStep(set, x); });
+}
+
 void TubeStage::process(double* buffer, int count) {
     if (!base_.active()) {
         return;
     }
-    base_.saveDry(buffer, count);
+    // The dry copy serves only a switch fade; its room still grows as the copy would.
+    if (base_.ramping() || !base_.enabled()) {
+        base_.saveDry(buffer, count);
+    } else {
+        base_.reserve(count);
+    }
     sets_.begin([this](TubeStageSet& set) { design(set); });
     sets_.process(
         buffer, count,
         [](TubeStageSet& set, double* block, int n) {
+            // A local copy lets the feedback state stay in registers.
+            TubeStageSet s = set;
             for (int i = 0; i < n; ++i) {
-                block[i] = tubeStageSample(set, block[i]);
+                block[i] = tubeStageStep(s, block[i]);
             }
+            set = s;
         },
         [](TubeStageSet& set, double x) { return tubeStageSample(set, x); });
     base_.crossfade(buffer, count);

@@ -102,6 +102,13 @@ class TubeStage {
     void setSampleRate(double rate);
     // Processes count samples in place; redesigns at block start when dirty.
     void process(double* buffer, int count);
+    // a.process(bufferA, count) then b.process(bufferB, count); when both
+    // stages are steady their samples are computed in one loop, so that the
+    // two feedback recursions overlap.
+    static void processPair(TubeStage& a, double* bufferA, TubeStage& b, double* bufferB,
+                            int count);
+    // On, not switching and not changing design: only the current set runs.
+    bool steady() const;
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);

@@ -61,10 +61,11 @@ int InputFile::read(float* interleaved, int frames) {
     return static_cast<int>(got);
 }
 
-OutputFile::OutputFile(const std::string& path, int sampleRate) : temp_(path, "output") {
+OutputFile::OutputFile(const std::string& path, int sampleRate, int channels)
+    : temp_(path, "output") {
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 2;
+    info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     file_ = sf_open_fd(temp_.fd(), SFM_WRITE, &info, SF_TRUE);
     if (file_ == nullptr) {

@@ -1,5 +1,6 @@
 // Audio files for the host: any mono or stereo file libsndfile reads in, and a
-// stereo 32-bit float WAV out that appears under its name only when complete.
+// 32-bit float WAV out (stereo, or mono for the library path's mono type) that
+// appears under its name only when complete.
 #pragma once
 
 #include <sndfile.h>
@@ -35,14 +36,14 @@ class InputFile {
 class OutputFile {
   public:
     // Creates a temporary file beside path; throws HostError when the place
-    // cannot be written.
-    OutputFile(const std::string& path, int sampleRate);
+    // cannot be written. Stereo unless told otherwise.
+    OutputFile(const std::string& path, int sampleRate, int channels = 2);
     // Removes the temporary file unless commit succeeded.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Appends interleaved stereo frames; throws HostError on a write failure.
+    // Appends interleaved frames; throws HostError on a write failure.
     void write(const float* interleaved, int frames);
     // Closes the file and renames it into place.
     void commit();

@@ -8,6 +8,7 @@
 
 #include "host/audio_file.h"
 #include "host/channel_buffers.h"
+#include "host/library_commands.h"
 #include "host/plugin_host.h"
 #include "host/render_options.h"
 
@@ -49,6 +50,9 @@ class Progress {
 
 int commandRender(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
+    if (options.viaLibrary) {
+        return renderViaLibrary(options);
+    }
     PluginHost plugin(options.plugin);
     InputFile input(options.input);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "host/library_commands.h"
 #include "host/plugin_host.h"
 #include "host/validate.h"
 
@@ -20,6 +21,12 @@ const char kUsage[] =
     "                      [--set NAME=VALUE]... [--export FILE] [--plugin FILE]\n"
     "       flmhost snapshot OUT.png [--more] [--program N|NAME] [--preset FILE]\n"
     "                        [--set NAME=VALUE]... [--export FILE] [--plugin FILE]\n"
+    "       flmhost render IN OUT --via library [--type mono|stereo] [--bypass]\n"
+    "                             [--state-in FILE] [--state-out FILE] [--set NAME=VALUE]...\n"
+    "                             [--block N] [--plugin FILE]\n"
+    "       flmhost window --via library [--type mono|stereo] [--state-in FILE]\n"
+    "                      [--state-out FILE] [--set NAME=VALUE]... [--plugin FILE]\n"
+    "       flmhost pagetable\n"
     "       flmhost validate [--seed N] [--seconds S]\n"
     "--plugin loads another VST 2.4 plug-in module for Linux in place of this rig.\n";
 
@@ -41,6 +48,9 @@ int main(int argc, char** argv) {
         }
         if (command == "programs") {
             return flmhost::commandPrograms(args);
+        }
+        if (command == "pagetable") {
+            return flmhost::commandPageTable(args);
         }
         if (command == "window") {
             return flmhost::commandWindow(args);

@@ -182,6 +182,50 @@ bool takeSettingOption(const std::vector<std::string>& args, std::size_t& k,
     return true;
 }
 
+// Takes an option of the library path at args[k] into options and returns
+// true; false for any other argument.
+bool takeLibraryOption(const std::vector<std::string>& args, std::size_t& k,
+                       RenderOptions& options) {
+    const std::string& arg = args[k];
+    if (arg == "--via") {
+        const std::string& via = optionArgument(args, k);
+        if (via != "library" && via != "plugin") {
+            throw HostError("option --via takes 'plugin' or 'library', got '" + via + "'");
+        }
+        options.viaLibrary = via == "library";
+    } else if (arg == "--type") {
+        options.type = optionArgument(args, k);
+        if (options.type != "mono" && options.type != "stereo") {
+            throw HostError("option --type takes 'mono' or 'stereo', got '" + options.type + "'");
+        }
+    } else if (arg == "--bypass") {
+        options.bypass = true;
+    } else if (arg == "--state-in") {
+        options.stateIn = optionArgument(args, k);
+    } else if (arg == "--state-out") {
+        options.stateOut = optionArgument(args, k);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The library path's options go only with it, and it reaches the plug-in
+// through its host controls alone.
+void checkLibraryOptions(const RenderOptions& options) {
+    const bool libraryOnly = !options.type.empty() || options.bypass || !options.stateIn.empty() ||
+                             !options.stateOut.empty();
+    if (libraryOnly && !options.viaLibrary) {
+        throw HostError("--type, --bypass, --state-in and --state-out need --via library");
+    }
+    if (options.viaLibrary &&
+        (!options.program.empty() || !options.presetFile.empty() || !options.exportFile.empty())) {
+        throw HostError(
+            "--program, --preset and --export are not available with --via library, "
+            "which reaches the plug-in through its host controls only");
+    }
+}
+
 }  // namespace
 
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
@@ -189,7 +233,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
-        if (takeSettingOption(args, k, options)) {
+        if (takeSettingOption(args, k, options) || takeLibraryOption(args, k, options)) {
             continue;
         }
         if (arg == "--block") {
@@ -211,6 +255,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     }
     options.input = positional[0];
     options.output = positional[1];
+    checkLibraryOptions(options);
     return options;
 }
 
@@ -219,7 +264,8 @@ WindowOptions parseWindowOptions(const std::vector<std::string>& args, bool snap
     std::vector<std::string> positional;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
-        if (takeSettingOption(args, k, options.settings)) {
+        if (takeSettingOption(args, k, options.settings) ||
+            (!snapshot && takeLibraryOption(args, k, options.settings))) {
             continue;
         }
         if (snapshot && arg == "--more") {
@@ -248,13 +294,26 @@ WindowOptions parseWindowOptions(const std::vector<std::string>& args, bool snap
     } else if (!positional.empty()) {
         throw HostError("window takes no file but options, got '" + positional[0] + "'");
     }
+    checkLibraryOptions(options.settings);
+    if (options.settings.viaLibrary && options.settings.bypass) {
+        throw HostError("--bypass is for rendering; the window has its own controls");
+    }
+    if (options.settings.viaLibrary && (!options.play.empty() || options.input)) {
+        throw HostError("--play and --input are not available with --via library");
+    }
     return options;
 }
 
 int resolveParameter(PluginHost& plugin, const std::string& name) {
-    const int count = plugin.parameterCount();
-    int index = findByName(count, name, [&](int i) { return plugin.parameterName(i); });
-    if (index < 0 && plugin.isOurs()) {
+    return resolveParameter(
+        plugin.parameterCount(), [&plugin](int i) { return plugin.parameterName(i); }, name,
+        plugin.isOurs());
+}
+
+int resolveParameter(int count, const std::function<std::string(int)>& nameOf,
+                     const std::string& name, bool presetKeys) {
+    int index = findByName(count, name, nameOf);
+    if (index < 0 && presetKeys) {
         index = findByName(std::min(count, flm::kParameterCount), name,
                            [](int i) { return std::string(flm::kParameterTable[i].presetKey); });
     }

@@ -2,6 +2,7 @@
 // against a loaded plug-in.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct RenderOptions {
     std::string presetFile;  // empty: none to apply
     std::string exportFile;  // empty: none to write
     int block = kDefaultBlock;
+    // --via library: through the host library binding instead of the record.
+    bool viaLibrary = false;
+    std::string type;      // library: "mono", "stereo", or empty for the input's
+    bool bypass = false;   // library: Master Bypass on
+    std::string stateIn;   // library: session file to restore, or empty
+    std::string stateOut;  // library: session file to save, or empty
 };
 
 // The options of `flmhost window` and `flmhost snapshot`.
@@ -52,6 +59,9 @@ bool takePluginOption(const std::vector<std::string>& args, std::size_t& k, std:
 // A parameter by its reported name, its preset key or its index, compared
 // without regard to case; throws HostError when none matches.
 int resolveParameter(PluginHost& plugin, const std::string& name);
+// The same among count parameters whose reported names nameOf gives.
+int resolveParameter(int count, const std::function<std::string(int)>& nameOf,
+                     const std::string& name, bool presetKeys = true);
 // A program by its number or its name (case-insensitive).
 int resolveProgram(PluginHost& plugin, const std::string& name);
 // A normalised value written as a finite decimal number.

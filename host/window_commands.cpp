@@ -1,15 +1,15 @@
 // `flmhost window` and `flmhost snapshot`: the plug-in's editor reached
 // through the interface record's editor opcodes, as a DAW reaches it.
-#include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 
 #include "host/commands.h"
+#include "host/library_commands.h"
 #include "host/live_audio.h"
 #include "host/plugin_host.h"
 #include "host/png_file.h"
 #include "host/render_options.h"
+#include "host/window_loop.h"
 #include "host/x11_window.h"
 #include "platform/vst/vendor_extensions.h"
 
@@ -17,46 +17,11 @@ namespace flmhost {
 
 namespace {
 
-// Idle calls a second, as hosts give plug-in windows.
-constexpr int kIdlePerSecond = 30;
 // The window's size for a plug-in that tells it only once the window is open.
 constexpr int kUnknownWidth = 640;
 constexpr int kUnknownHeight = 480;
 // Beyond this a snapshot is not a window's frame but a broken answer.
 constexpr int kMaxSnapshotSide = 1 << 14;
-
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void requestStop(int) {
-    gStopRequested = 1;
-}
-
-// While the window is open, Ctrl-C or a termination request closes it in
-// order (editor, plug-in, export) instead of ending the process mid-way.
-class StopOnSignal {
-  public:
-    StopOnSignal() {
-        gStopRequested = 0;
-        struct sigaction action {};
-        action.sa_handler = requestStop;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t k = 0; k < kSignals; ++k) {
-            sigaction(kWhich[k], &action, &saved_[k]);
-        }
-    }
-    ~StopOnSignal() {
-        for (std::size_t k = 0; k < kSignals; ++k) {
-            sigaction(kWhich[k], &saved_[k], nullptr);
-        }
-    }
-    StopOnSignal(const StopOnSignal&) = delete;
-    StopOnSignal& operator=(const StopOnSignal&) = delete;
-
-  private:
-    static constexpr std::size_t kSignals = 3;
-    static constexpr int kWhich[kSignals] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction saved_[kSignals] {};
-};
 
 LiveAudio::Source sourceOf(const WindowOptions& options) {
     if (!options.play.empty()) {
@@ -65,27 +30,13 @@ LiveAudio::Source sourceOf(const WindowOptions& options) {
     return options.input ? LiveAudio::Source::Input : LiveAudio::Source::None;
 }
 
-void runWindowLoop(PluginHost& plugin, TopLevelWindow& window) {
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::microseconds(1000000 / kIdlePerSecond);
-    auto next = Clock::now();
-    while (gStopRequested == 0 && window.handleEvents()) {
-        plugin.idleEditor();
-        next += period;
-        const auto now = Clock::now();
-        if (next < now) {
-            // Fell behind (a modal dialog, a slow draw): no burst of idles.
-            next = now;
-        }
-        window.wait(static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()));
-    }
-}
-
 }  // namespace
 
 int commandWindow(const std::vector<std::string>& args) {
     const WindowOptions options = parseWindowOptions(args, false);
+    if (options.settings.viaLibrary) {
+        return windowViaLibrary(options);
+    }
     // Connected first: without a display there is nothing to load a plug-in for.
     TopLevelWindow window;
     PluginHost plugin(options.settings.plugin);
@@ -118,7 +69,7 @@ int commandWindow(const std::vector<std::string>& args) {
     {
         StopOnSignal signals;
         audio.start();
-        runWindowLoop(plugin, window);
+        runWindowLoop(window, [&plugin] { plugin.idleEditor(); });
         audio.stop();
     }
     plugin.closeEditor();

@@ -10,6 +10,7 @@
 
 #include "engine/value_maps.h"
 #include "tests/allocation_hook.h"
+#include "tests/test_signals.h"
 
 namespace flm {
 namespace {
@@ -237,6 +238,53 @@ TEST(AmpChannelTest, AliasingOfDriven3kHzSine) {
     // Power amp below clipping: what is left is the preamp's 57th harmonic
     // folded at the raised rate to 5.4 kHz.
     EXPECT_LT(aliasingRatioDb(true, 0.0), -33.0);
+}
+
+}  // namespace
+}  // namespace flm
+
+namespace flm {
+namespace {
+
+struct ChannelChange {
+    int block;
+    int channel;  // 0: A, 1: B
+    unsigned index;
+    double value;
+};
+
+// Channels A and B run side by side must give what they give one after the
+// other: steady, while their stages fade between designs, and with one off.
+TEST(AmpChannelPair, SideBySideGivesTheBitsOfOneChannelAfterTheOther) {
+    AmpChannel pairA, pairB, soloA, soloB;
+    const std::vector<ChannelChange> setup = {
+        {0, 0, 2, 1.0},  {0, 0, 3, 0.8},  {0, 0, 5, 0.9},  {0, 0, 11, 0.7},
+        {0, 1, 6, 1.0},  {0, 1, 7, 0.2},  {0, 1, 12, 0.1}, {0, 1, 1, 1.0},
+        {6, 0, 5, 0.3},  {9, 1, 2, 1.0},  {12, 1, 9, 0.9}, {15, 1, 0, 0.0},
+        {24, 1, 0, 1.0}, {27, 0, 3, 0.2}, {27, 1, 3, 0.9}, {30, 0, 8, 0.1}};
+    const std::vector<int> counts = {512, 512, 64,  1,   7,   512, 512, 300, 512, 64,  64,
+                                     512, 512, 512, 512, 200, 512, 512, 512, 512, 512, 512,
+                                     512, 33,  512, 512, 512, 512, 512, 512, 512, 64,  512};
+    unsigned seed = 3;
+    for (size_t block = 0; block < counts.size(); ++block) {
+        for (const ChannelChange& c : setup) {
+            if (c.block == static_cast<int>(block)) {
+                (c.channel == 0 ? pairA : pairB).setParameter(c.index, c.value);
+                (c.channel == 0 ? soloA : soloB).setParameter(c.index, c.value);
+            }
+        }
+        const int n = counts[block];
+        std::vector<double> a = test::randomSignal(n, seed++, 0.5);
+        std::vector<double> b = test::randomSignal(n, seed++, 0.5);
+        std::vector<double> a2 = a, b2 = b;
+        AmpChannel::processPair(pairA, a.data(), pairB, b.data(), n);
+        soloA.process(a2.data(), n);
+        soloB.process(b2.data(), n);
+        ASSERT_EQ(a, a2) << "block " << block;
+        ASSERT_EQ(b, b2) << "block " << block;
+    }
+    EXPECT_EQ(pairA.getLevelMeter(), soloA.getLevelMeter());
+    EXPECT_EQ(pairB.getOutputMeter(), soloB.getOutputMeter());
 }
 
 }  // namespace

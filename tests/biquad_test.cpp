@@ -11,6 +11,7 @@
 #include "engine/coefficient_crossfade.h"
 #include "engine/denormal.h"
 #include "tests/biquad_response.h"
+#include "tests/test_signals.h"
 
 namespace flm {
 namespace {
@@ -370,6 +371,88 @@ TEST(CoefficientCrossfade, TimingFollowsStartPositionAndStep) {
     EXPECT_GT(out[45], 1.0);
     EXPECT_LT(out[926], 3.0);
     for (int i = 927; i < 1200; ++i) ASSERT_EQ(out[i], 3.0) << i;
+}
+
+}  // namespace
+}  // namespace flm
+
+namespace flm {
+namespace {
+
+// Filters of every kind for the chain tests: filter k of a chain.
+void setUpChainFilter(Biquad& f, int k) {
+    static const int kTypes[] = {
+        kBiquadPeaking2,   kBiquadLowPass2,  kBiquadHighShelf2, kBiquadGain,
+        kBiquadHighPass1,  kBiquadLowShelf2, kBiquadBandPass2,  kBiquadAllPass1,
+        kBiquadNotch2,     kBiquadHighPass2, kBiquadLowShelf1,  kBiquadAllPass2,
+        kBiquadHighShelf1, kBiquadLowPass1,  kBiquadPeaking2,   kBiquadGain};
+    f.setAllParameters(true, kTypes[k % 16], 80.0 * (k + 1), 0.5 + 0.1 * k, 3.0 - k);
+}
+
+struct ChainCase {
+    int filters;
+    int buffers;  // filters are dealt round the buffers, each buffer one chain
+    std::vector<int> counts;
+    int changeAt;  // block at which filter 0 changes design (-1: never)
+    int offAt;     // block at which the last filter is switched off (-1: never)
+};
+
+// Runs the same filters once through processBiquadLanes and once one
+// process() call after another, and asks for the same bits block by block.
+void expectLanesMatchSequential(const ChainCase& c) {
+    std::vector<Biquad> viaLanes(static_cast<size_t>(c.filters));
+    std::vector<Biquad> oneByOne(static_cast<size_t>(c.filters));
+    for (int k = 0; k < c.filters; ++k) {
+        setUpChainFilter(viaLanes[k], k);
+        setUpChainFilter(oneByOne[k], k);
+    }
+    unsigned seed = 7;
+    for (size_t block = 0; block < c.counts.size(); ++block) {
+        const int n = c.counts[block];
+        if (static_cast<int>(block) == c.changeAt) {
+            viaLanes[0].setParameter(2, 1234.0);
+            oneByOne[0].setParameter(2, 1234.0);
+        }
+        if (static_cast<int>(block) == c.offAt) {
+            viaLanes.back().setParameter(0, 0.0);
+            oneByOne.back().setParameter(0, 0.0);
+        }
+        std::vector<std::vector<double>> a, b;
+        for (int j = 0; j < c.buffers; ++j) {
+            a.push_back(test::randomSignal(n, seed++));
+            b.push_back(a.back());
+        }
+        std::vector<BiquadLane> lanes;
+        for (int k = 0; k < c.filters; ++k) {
+            const int j = k % c.buffers;
+            lanes.push_back({&viaLanes[k], a[j].data(), k / c.buffers});
+            oneByOne[k].process(b[j].data(), n);
+        }
+        processBiquadLanes(lanes.data(), c.filters, n);
+        for (int j = 0; j < c.buffers; ++j) {
+            ASSERT_EQ(a[j], b[j]) << c.filters << " filters on " << c.buffers << " buffers, block "
+                                  << block << " of " << n;
+        }
+    }
+}
+
+TEST(BiquadLanes, SideBySideRunGivesTheBitsOfOneFilterAfterAnother) {
+    const std::vector<int> steady(40, 512);
+    const std::vector<int> mixed = {512, 1, 2, 3, 17, 64, 700, 13, 512, 5, 1024, 0, 31, 512};
+    std::vector<ChainCase> cases;
+    for (int filters = 1; filters <= 16; ++filters) {
+        cases.push_back({filters, 1, steady, -1, -1});
+        cases.push_back({filters, 1, mixed, -1, -1});
+    }
+    cases.push_back({4, 2, steady, -1, -1});
+    cases.push_back({6, 2, mixed, -1, -1});
+    cases.push_back({13, 1, steady, 20, -1});  // a design change fades in mid-run
+    cases.push_back({13, 1, steady, -1, 20});  // the last filter fades out and stays off
+    cases.push_back({5, 1, mixed, 3, 6});
+    cases.push_back({17, 1, steady, -1, -1});  // more lanes than one pass takes
+    for (const ChainCase& c : cases) {
+        expectLanesMatchSequential(c);
+    }
 }
 
 }  // namespace

@@ -213,3 +213,47 @@ TEST(CabinetSim, EmptyBlockChangesNothing) {
 
 }  // namespace
 }  // namespace flm
+
+namespace flm {
+namespace {
+
+// Filters handed to the cabinet to run ahead of its low-passes give what
+// they give when run before it, for every selection.
+TEST(CabinetSimAhead, FiltersAheadGiveTheBitsOfFiltersRunBefore) {
+    for (int selection = 0; selection <= 4; ++selection) {
+        auto joinedCabinet = std::make_unique<CabinetSim>();
+        auto apartCabinet = std::make_unique<CabinetSim>();
+        CabinetSim& joined = *joinedCabinet;
+        CabinetSim& apart = *apartCabinet;
+        Biquad joinedFilters[3], apartFilters[3];
+        for (int k = 0; k < 3; ++k) {
+            for (Biquad* f : {&joinedFilters[k], &apartFilters[k]}) {
+                f->setAllParameters(true, k == 2 ? kBiquadHighPass1 : kBiquadLowPass2,
+                                    300.0 * (k + 1), 0.7071, 0.0);
+            }
+        }
+        joined.selectCabinet(selection);
+        apart.selectCabinet(selection);
+        unsigned seed = 11;
+        for (int block = 0; block < 24; ++block) {
+            const int n = block % 5 == 2 ? 3 : 512;
+            std::vector<double> a = test::randomSignal(n, seed++, 0.5);
+            std::vector<double> b = a;
+            std::vector<double> aLeft(a.size()), aRight(a.size()), bLeft(a.size()),
+                bRight(a.size());
+            const BiquadLane ahead[] = {{&joinedFilters[0], a.data(), 0},
+                                        {&joinedFilters[1], a.data(), 1},
+                                        {&joinedFilters[2], a.data(), 2}};
+            joined.process(a.data(), aLeft.data(), aRight.data(), n, ahead, 3);
+            for (Biquad& f : apartFilters) {
+                f.process(b.data(), n);
+            }
+            apart.process(b.data(), bLeft.data(), bRight.data(), n);
+            ASSERT_EQ(aLeft, bLeft) << "selection " << selection << " block " << block;
+            ASSERT_EQ(aRight, bRight);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace flm

@@ -18,6 +18,7 @@
 
 #include "engine/amp_engine.h"
 #include "tests/allocation_hook.h"
+#include "tests/parameter_spy.h"
 
 namespace {
 
@@ -31,16 +32,7 @@ VstIntPtr testHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
     return 0;
 }
 
-class ParameterSpy : public AEffEditor {
-  public:
-    explicit ParameterSpy(AudioEffect* effect) : AEffEditor(effect) {}
-    void setParameter(VstInt32 index, float value) override { calls.push_back({index, value}); }
-    struct Call {
-        VstInt32 index;
-        float value;
-    };
-    std::vector<Call> calls;
-};
+using flmtest::ParameterSpy;
 
 // A deterministic test signal.
 std::vector<float> tone(int n, float scale) {

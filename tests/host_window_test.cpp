@@ -472,6 +472,47 @@ TEST_F(HostWindowTest, ClickOnALampChangesItsParameterAndDestroyingTheWindowEnds
     EXPECT_EQ(exportedValue(exported, "volume"), reference->getParameter(52));
 }
 
+// A saved continuous value of parameter index in a session file (the chunk
+// starts at byte 64, its entries at 60, 16 bytes each).
+double sessionValue(const std::string& bytes, int index) {
+    const std::size_t at = 64 + 60 + 16 * static_cast<std::size_t>(index) + 8;
+    if (bytes.size() < at + 8) {
+        return -1.0;
+    }
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+        bits = (bits << 8) | static_cast<unsigned char>(bytes[at + k]);
+    }
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+TEST_F(HostWindowTest, LibraryPathOpensTheEditorInItsViewAndKeepsWhatTheWindowMoved) {
+    needDisplay();
+    needEditor();
+    std::unique_ptr<flm::Effect> reference(new flm::Effect(nullptr));
+    const float before = reference->getParameter(4);  // CompA
+    const std::string session = dir + "/window.flmsession";
+    auto host = startWindow({"--via", "library", "--set", "Volume=0.25", "--state-out", session});
+    const unsigned long window = waitForWindow("Korvane FLM Pro", *host);
+    ASSERT_NE(window, 0u) << readAll(dir + "/window.err");
+    Result r = run("xdotool", "getwindowgeometry " + windowId(window));
+    EXPECT_NE(r.out.find("Geometry: 701x336"), std::string::npos) << r.out;
+    // The CompA lamp covers 130,32 to 150,52 of the window: the click goes
+    // through the binding's host callback into the host control.
+    r = run("xdotool", "mousemove --window " + windowId(window) + " 140 42 click 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sendDeleteRequest(window);
+    ASSERT_EQ(host->wait(std::chrono::seconds(10)), 0) << readAll(dir + "/window.err");
+    const std::string bytes = readAll(session);
+    ASSERT_EQ(bytes.size(), 64u + 908u);
+    EXPECT_EQ(sessionValue(bytes, 4), before < 1.0f ? 1.0 : 0.0);
+    EXPECT_NEAR(sessionValue(bytes, 52), 0.25, 1e-9);
+    EXPECT_EQ(readAll(dir + "/window.err"), "");
+}
+
 TEST_F(HostWindowTest, CloseRequestEndsTheLoopAndExportsTheValuesGiven) {
     needDisplay();
     needEditor();

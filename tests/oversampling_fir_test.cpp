@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace flm {
@@ -104,6 +105,48 @@ TEST(OversamplingFirTest, DecimatorPassesConstantAndFiltersAtLastOfGroup) {
     const double zeros[2] = {0.0, 0.0};
     EXPECT_EQ(decimateSample(ring2, index2, impulse, 2), kOversamplingFir[1]);
     EXPECT_EQ(decimateSample(ring2, index2, zeros, 2), kOversamplingFir[3]);
+}
+
+// The block kernels promise the one-sample kernels' bits and ring state for
+// every factor, block length and ring position, across passes and blocks.
+TEST(OversamplingFirTest, BlockKernelsMatchOneSampleKernelsBitForBit) {
+    const std::vector<int> lengths = {1, 3, 15, 16, 17, 63, 64, 65, 129, 700, 0, 2, 31};
+    for (int factor : {1, 2, 3, 4}) {
+        double ringA[64], ringB[64];
+        for (int j = 0; j < 64; ++j) {
+            ringA[j] = ringB[j] = std::sin(0.7 * j + factor);
+        }
+        int indexA = 5 * factor, indexB = 5 * factor;
+        double decA[64] = {}, decB[64] = {};
+        int dIndexA = 11, dIndexB = 11;
+        int t = 0;
+        for (int count : lengths) {
+            std::vector<double> x(static_cast<size_t>(count));
+            for (double& v : x) {
+                v = std::sin(0.37 * t) + 0.25 * std::cos(1.9 * t) + 1e-3 * (t % 13);
+                ++t;
+            }
+            std::vector<double> upA(static_cast<size_t>(count * factor) + 1, -1.0);
+            std::vector<double> upB(upA);
+            for (int i = 0; i < count; ++i) {
+                interpolateSample(ringA, indexA, x[i], factor, 4.0, &upA[i * factor]);
+            }
+            interpolateBlock(ringB, indexB, x.data(), count, factor, 4.0, upB.data());
+            ASSERT_EQ(upA, upB) << "factor " << factor << " count " << count;
+            ASSERT_EQ(indexA, indexB);
+            ASSERT_EQ(0, std::memcmp(ringA, ringB, sizeof ringA));
+
+            std::vector<double> downA(static_cast<size_t>(count) + 1, -1.0);
+            std::vector<double> downB(downA);
+            for (int i = 0; i < count; ++i) {
+                downA[i] = decimateSample(decA, dIndexA, &upA[i * factor], factor);
+            }
+            decimateBlock(decB, dIndexB, upA.data(), count, factor, downB.data());
+            ASSERT_EQ(downA, downB) << "factor " << factor << " count " << count;
+            ASSERT_EQ(dIndexA, dIndexB);
+            ASSERT_EQ(0, std::memcmp(decA, decB, sizeof decA));
+        }
+    }
 }
 
 }  // namespace

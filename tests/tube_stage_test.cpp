@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace flm {
@@ -323,6 +324,51 @@ TEST(TubeStageTest, SwitchedOffStagePassesBlocksAndDefersChanges) {
     stage.process(y.data(), static_cast<int>(y.size()));
     EXPECT_EQ(y, x);
     EXPECT_TRUE(stage.dirty());
+}
+
+}  // namespace
+}  // namespace flm
+
+namespace flm {
+namespace {
+
+// Two stages sharing a loop must give what they give one after the other,
+// also when one of them changes design or switches.
+TEST(TubeStagePair, SideBySideGivesTheBitsOfOneStageAfterTheOther) {
+    TubeStage pairA, pairB, soloA, soloB;
+    for (TubeStage* s : {&pairA, &soloA}) {
+        s->setSampleRate(176400.0);
+        s->setParameter(9, 30.0);
+    }
+    for (TubeStage* s : {&pairB, &soloB}) {
+        s->setSampleRate(176400.0);
+        s->setParameter(6, 0.0);
+        s->setParameter(3, 0.6);
+    }
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> dist(-0.8, 0.8);
+    for (int block = 0; block < 40; ++block) {
+        if (block == 10) {
+            pairA.setParameter(9, 12.0);
+            soloA.setParameter(9, 12.0);
+        }
+        if (block == 20) {
+            pairB.setParameter(0, 0.0);
+            soloB.setParameter(0, 0.0);
+        }
+        const int n = block % 7 == 3 ? 5 : 2048;
+        std::vector<double> a(static_cast<size_t>(n)), b(a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            a[i] = dist(gen);
+            b[i] = dist(gen);
+        }
+        std::vector<double> a2 = a, b2 = b;
+        TubeStage::processPair(pairA, a.data(), pairB, b.data(), n);
+        soloA.process(a2.data(), n);
+        soloB.process(b2.data(), n);
+        ASSERT_EQ(a, a2) << "block " << block;
+        ASSERT_EQ(b, b2) << "block " << block;
+    }
 }
 
 }  // namespace

@@ -410,12 +410,12 @@ void expectLanesMatchSequential(const ChainCase& c) {
     for (size_t block = 0; block < c.counts.size(); ++block) {
         const int n = c.counts[block];
         if (static_cast<int>(block) == c.changeAt) {
-            viaLanes[0].setParameter(2, 1234.0);
-            oneByOne[0].setParameter(2, 1234.0);
+            viaLanes[0].setParameter(Biquad::kFrequency, 1234.0);
+            oneByOne[0].setParameter(Biquad::kFrequency, 1234.0);
         }
         if (static_cast<int>(block) == c.offAt) {
-            viaLanes.back().setParameter(0, 0.0);
-            oneByOne.back().setParameter(0, 0.0);
+            viaLanes.back().setParameter(Biquad::kOn, 0.0);
+            oneByOne.back().setParameter(Biquad::kOn, 0.0);
         }
         std::vector<std::vector<double>> a, b;
         for (int j = 0; j < c.buffers; ++j) {

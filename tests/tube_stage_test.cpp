@@ -338,23 +338,23 @@ TEST(TubeStagePair, SideBySideGivesTheBitsOfOneStageAfterTheOther) {
     TubeStage pairA, pairB, soloA, soloB;
     for (TubeStage* s : {&pairA, &soloA}) {
         s->setSampleRate(176400.0);
-        s->setParameter(9, 30.0);
+        s->setParameter(TubeStage::kGainDb, 30.0);
     }
     for (TubeStage* s : {&pairB, &soloB}) {
         s->setSampleRate(176400.0);
-        s->setParameter(6, 0.0);
-        s->setParameter(3, 0.6);
+        s->setParameter(TubeStage::kFeedback, 0.0);
+        s->setParameter(TubeStage::kHalfWidth, 0.6);
     }
     std::mt19937 gen(5);
     std::uniform_real_distribution<double> dist(-0.8, 0.8);
     for (int block = 0; block < 40; ++block) {
         if (block == 10) {
-            pairA.setParameter(9, 12.0);
-            soloA.setParameter(9, 12.0);
+            pairA.setParameter(TubeStage::kGainDb, 12.0);
+            soloA.setParameter(TubeStage::kGainDb, 12.0);
         }
         if (block == 20) {
-            pairB.setParameter(0, 0.0);
-            soloB.setParameter(0, 0.0);
+            pairB.setParameter(TubeStage::kOn, 0.0);
+            soloB.setParameter(TubeStage::kOn, 0.0);
         }
         const int n = block % 7 == 3 ? 5 : 2048;
         std::vector<double> a(static_cast<size_t>(n)), b(a.size());

@@ -52,10 +52,10 @@ void CabinetSim::setSampleRate(double rate) {
 void CabinetSim::applyRequests() {
     bool reload = false;
     if (requestedRate_.take()) {
-        rate_ = requestedRate_.value();
-        rateSetOffset_ = rateSetOffsetFor(rate_);
-        lowPass1_.setSampleRate(rate_);
-        lowPass2_.setSampleRate(rate_);
+        sampleRate_ = requestedRate_.value();
+        rateSetOffset_ = rateSetOffsetFor(sampleRate_);
+        lowPass1_.setSampleRate(sampleRate_);
+        lowPass2_.setSampleRate(sampleRate_);
         // Even within the same rate set the history belongs to the old rate.
         reload = true;
     }

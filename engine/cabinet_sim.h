@@ -37,7 +37,7 @@ class CabinetSim {
     // What the last block ran with, and what the next one will take over.
     int selection() const { return selection_; }
     int requestedSelection() const { return requestedSelection_.value(); }
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
     double requestedSampleRate() const { return requestedRate_.value(); }
 
   private:
@@ -45,7 +45,7 @@ class CabinetSim {
     void applyRequests();
     void loadSelection();
 
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     int selection_ = 1;
     int rateSetOffset_ = 0;
     Biquad lowPass1_;

@@ -83,7 +83,7 @@ void StereoChorus::setParameter(int index, double value) {
             accepted = takeChange(delay_, value, value >= 0.0 && value <= kMaxDelaySeconds);
             break;
         case kCutoff:
-            if (takeChange(cutoff_, value, value > 0.0 && value < 0.5 * rate_)) {
+            if (takeChange(cutoff_, value, value > 0.0 && value < 0.5 * sampleRate_)) {
                 filterLeft_.setParameter(Biquad::kFrequency, value);
                 filterRight_.setParameter(Biquad::kFrequency, value);
                 accepted = true;
@@ -110,10 +110,10 @@ void StereoChorus::setAllParameters(bool on, int mode, double speed, double dept
 }
 
 void StereoChorus::setSampleRate(double fs) {
-    if (!(fs > 0.0) || fs == rate_) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
         return;
     }
-    rate_ = fs;
+    sampleRate_ = fs;
     base_.setSampleRate(fs);
     filterLeft_.setSampleRate(fs);
     filterRight_.setSampleRate(fs);
@@ -125,11 +125,11 @@ void StereoChorus::setSampleRate(double fs) {
 }
 
 void StereoChorus::updateRouting() {
-    const double perSample = kPi * speed_ / rate_;
-    target_[kIncrement] = 2.0 * kPi * speed_ / rate_;
+    const double perSample = kPi * speed_ / sampleRate_;
+    target_[kIncrement] = 2.0 * kPi * speed_ / sampleRate_;
     target_[kSweep] = (mapLinear(depth_, 1.0, 1.02) - 1.0) * 0.5 / perSample;
     target_[kWet] = level_;
-    target_[kCentre] = delay_ * rate_;
+    target_[kCentre] = delay_ * sampleRate_;
     for (int g = 0; g < 5; ++g) {
         target_[kG0 + g] = kRouting[mode_][g];
     }

@@ -48,7 +48,7 @@ class StereoChorus {
     double level() const { return level_; }
     double delay() const { return delay_; }
     double cutoff() const { return cutoff_; }
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
 
   private:
     friend struct StereoChorusTestAccess;
@@ -99,7 +99,7 @@ class StereoChorus {
     double offsetQuarter_;
     double offsetThreeQuarters_;
 
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     double glideCoefficient_ = 0.0;
     double target_[kGlidedCount] = {};
     double current_[kGlidedCount] = {};

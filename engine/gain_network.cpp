@@ -143,17 +143,17 @@ void GainNetwork::setAllParameters(int topology, double pot) {
 }
 
 void GainNetwork::setSampleRate(double rate) {
-    if (!(rate > 0.0) || rate == fs_) {
+    if (!(rate > 0.0) || rate == sampleRate_) {
         return;
     }
-    fs_ = rate;
+    sampleRate_ = rate;
     sets_.markDirty();
     sets_.setSampleRate(rate);
 }
 
 void GainNetwork::design(GainNetworkSet& set) const {
     set = GainNetworkSet();
-    set.k = bilinearGainNetwork(gainNetworkAnalog(topology_, potSquared_), fs_);
+    set.k = bilinearGainNetwork(gainNetworkAnalog(topology_, potSquared_), sampleRate_);
 }
 
 namespace {

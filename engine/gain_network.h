@@ -57,7 +57,7 @@ class GainNetwork {
 
     int topology() const { return topology_; }
     double pot() const { return pot_; }
-    double sampleRate() const { return fs_; }
+    double sampleRate() const { return sampleRate_; }
     bool crossfading() const { return sets_.crossfading(); }
     bool dirty() const { return sets_.dirty(); }
     // The coefficients heard in steady state.
@@ -69,7 +69,7 @@ class GainNetwork {
     int topology_ = 0;
     double pot_ = 0.0;
     double potSquared_ = 0.0;
-    double fs_ = 0.0;
+    double sampleRate_ = 0.0;
     CoefficientCrossfade<GainNetworkSet> sets_;
 };
 

@@ -143,10 +143,10 @@ void ReverbNetwork::setDamping(double x) {
 }
 
 void ReverbNetwork::setSampleRate(double rate) {
-    if (!(rate > 0.0) || rate == rate_) {
+    if (!(rate > 0.0) || rate == sampleRate_) {
         return;
     }
-    rate_ = rate;
+    sampleRate_ = rate;
     for (int i = 0; i < 2 * kCombsPerBank; ++i) {
         combs_[i].init(0.0, 0.0, scaledPrimeLength(rate, kCombLengths[i]));
         // damping_ is stored already scaled, so the comb takes it as it is.
@@ -361,10 +361,10 @@ void ReverbUnit::setSampleRate(double rate) {
 }
 
 void ReverbUnit::applySampleRate(double rate) {
-    if (!(rate > 0.0) || rate == rate_) {
+    if (!(rate > 0.0) || rate == sampleRate_) {
         return;
     }
-    rate_ = rate;
+    sampleRate_ = rate;
     network_.setSampleRate(rate);
     // The lines start again from zero with the decay as last set.
     feedback_ = feedbackTarget_ = network_.decay_;

@@ -100,7 +100,7 @@ class ReverbNetwork {
     // The shortest delay line's length.
     int blockLimit() const;
 
-    double rate_ = 44100.0;
+    double sampleRate_ = 44100.0;
     double wet_ = 1.0;
     double dry_ = 0.0;
     double direct_ = 1.0;
@@ -150,7 +150,7 @@ class ReverbUnit {
     double decay() const { return network_.decay_; }
     double combDamping() const { return network_.damping_; }
     // The rate in force; a new one takes effect at the next block.
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
 
   private:
     friend struct ReverbTestAccess;
@@ -168,7 +168,7 @@ class ReverbUnit {
     ReverbNetwork network_;
     ModuleBase base_;
     double levelCoefficient_ = 0.0;
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     double levelGain_ = 0.0;
     double targetGain_ = 1.0;
     unsigned char gliding_ = 0;

@@ -11,10 +11,10 @@ const double kGainFloor = 1e-7;
 }  // namespace
 
 BandSplitter::BandSplitter() {
-    lowPass1_.setSampleRate(rate_);
-    lowPass2_.setSampleRate(rate_);
-    highPass1_.setSampleRate(rate_);
-    highPass2_.setSampleRate(rate_);
+    lowPass1_.setSampleRate(sampleRate_);
+    lowPass2_.setSampleRate(sampleRate_);
+    highPass1_.setSampleRate(sampleRate_);
+    highPass2_.setSampleRate(sampleRate_);
     lowPass1_.setAllParameters(true, kBiquadLowPass2, 1000.0, kButterworthQ, 0.0);
     lowPass2_.setAllParameters(true, kBiquadLowPass2, 1000.0, kButterworthQ, 0.0);
     highPass1_.setAllParameters(true, kBiquadHighPass2, 1000.0, kButterworthQ, 0.0);
@@ -38,17 +38,17 @@ void BandSplitter::setParameter(int index, double x) {
         highPass1_.setParameter(Biquad::kOn, on);
         highPass2_.setParameter(Biquad::kOn, on);
     } else if (index == kCrossover) {
-        if (takeChange(crossover_, x, x > 0.0 && x < rate_ / 2.0)) {
+        if (takeChange(crossover_, x, x > 0.0 && x < sampleRate_ / 2.0)) {
             setCrossoverOnFilters(x);
         }
     }
 }
 
 void BandSplitter::setSampleRate(double fs) {
-    if (!(fs > 0.0) || fs == rate_) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
         return;
     }
-    rate_ = fs;
+    sampleRate_ = fs;
     lowPass1_.setSampleRate(fs);
     lowPass2_.setSampleRate(fs);
     highPass1_.setSampleRate(fs);
@@ -124,10 +124,10 @@ void ChannelMixer::setParameter(int index, double x) {
 }
 
 void ChannelMixer::setSampleRate(double fs) {
-    if (!(fs > 0.0) || fs == rate_) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
         return;
     }
-    rate_ = fs;
+    sampleRate_ = fs;
     gainA_.setSampleRate(fs);
     gainB_.setSampleRate(fs);
 }

@@ -31,7 +31,7 @@ class BandSplitter {
 
     bool biamp() const { return mode_ != 0; }
     double crossover() const { return crossover_; }
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
     const Biquad& lowPass1() const { return lowPass1_; }
     const Biquad& lowPass2() const { return lowPass2_; }
     const Biquad& highPass1() const { return highPass1_; }
@@ -42,7 +42,7 @@ class BandSplitter {
 
     unsigned char mode_ = 1;
     double crossover_ = 1000.0;
-    double rate_ = 44100.0;
+    double sampleRate_ = 44100.0;
     Biquad lowPass1_;
     Biquad lowPass2_;
     Biquad highPass1_;
@@ -75,7 +75,7 @@ class ChannelMixer {
 
     int law() const { return law_; }
     double position() const { return position_; }
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
     const Biquad& gainA() const { return gainA_; }
     const Biquad& gainB() const { return gainB_; }
 
@@ -87,7 +87,7 @@ class ChannelMixer {
 
     int law_ = kEqualSum;
     double position_ = 0.5;
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     Biquad gainA_;
     Biquad gainB_;
 };

@@ -105,7 +105,7 @@ void TubeStage::setParameter(unsigned index, double value) {
             }
             break;
         case kFeedbackCorner:
-            if (!takeChange(corner_, value, value > 0.0 && value < fs_ * 0.5)) {
+            if (!takeChange(corner_, value, value > 0.0 && value < sampleRate_ * 0.5)) {
                 return;
             }
             break;
@@ -119,10 +119,10 @@ void TubeStage::setParameter(unsigned index, double value) {
 }
 
 void TubeStage::setSampleRate(double rate) {
-    if (!(rate > 0.0) || rate == fs_) {
+    if (!(rate > 0.0) || rate == sampleRate_) {
         return;
     }
-    fs_ = rate;
+    sampleRate_ = rate;
     if (rate * 0.5 <= corner_) {
         corner_ = 0.499 * rate;
     }
@@ -144,7 +144,7 @@ void TubeStage::design(TubeStageSet& set) const {
     const double bigK = c * g_;
     set.c = c;
 
-    const double kk = std::acos(-1.0) * corner_ / fs_;
+    const double kk = std::acos(-1.0) * corner_ / sampleRate_;
     const double w = (1.0 - kk) / (1.0 + kk);
     const double v = kk / (1.0 + kk);
     set.w = w;

@@ -123,7 +123,7 @@ class TubeStage {
     bool feedback() const { return feedback_ != 0; }
     double feedbackLevelDb() const { return feedbackDb_; }
     double feedbackCorner() const { return corner_; }
-    double sampleRate() const { return fs_; }
+    double sampleRate() const { return sampleRate_; }
     bool crossfading() const { return sets_.crossfading(); }
     bool dirty() const { return sets_.dirty(); }
     int currentSet() const { return sets_.currentIndex(); }
@@ -140,7 +140,7 @@ class TubeStage {
     unsigned char feedback_ = 1;
     double feedbackDb_ = -6.0;
     double corner_ = 1000.0;
-    double fs_ = 0.0;
+    double sampleRate_ = 0.0;
     CoefficientCrossfade<TubeStageSet> sets_;
     ModuleBase base_;
 };

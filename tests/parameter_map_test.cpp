@@ -12,6 +12,7 @@
 
 #include "engine/amp_engine.h"
 #include "engine/value_maps.h"
+#include "plugin/parameter_table.h"
 
 namespace flm {
 namespace {
@@ -660,4 +661,71 @@ TEST(ParameterMap, InfinityIsRefusedLikeNaNOnEveryIndex) {
     // Large finite values still pass where the map has no range of its own.
     engine.setParameter(flm::AmpEngine::kBassA, 1e6);
     EXPECT_EQ(engine.parameterCacheEntry(9), 1e6);
+}
+
+// The engine's index names are the plug-in's parameters, in its order.
+TEST(ParameterMapIndices, NamesFollowThePluginParameterTable) {
+    struct Named {
+        int index;
+        const char* name;
+    };
+    const Named named[] = {{flm::AmpEngine::kMode, "Mode"},
+                           {flm::AmpEngine::kCrossover, "Crossover"},
+                           {flm::AmpEngine::kInvertB, "InvertB"},
+                           {flm::AmpEngine::kChannel, "Channel"},
+                           {flm::AmpEngine::kCompA, "CompA"},
+                           {flm::AmpEngine::kAmountA, "AmountA"},
+                           {flm::AmpEngine::kAttackA, "AttackA"},
+                           {flm::AmpEngine::kGainA, "GainA"},
+                           {flm::AmpEngine::kBoostA, "BoostA"},
+                           {flm::AmpEngine::kBassA, "BassA"},
+                           {flm::AmpEngine::kMidsA, "MidsA"},
+                           {flm::AmpEngine::kFreqA, "FreqA"},
+                           {flm::AmpEngine::kTrebleA, "TrebleA"},
+                           {flm::AmpEngine::kDriveA, "DriveA"},
+                           {flm::AmpEngine::kClipA, "ClipA"},
+                           {flm::AmpEngine::kCompB, "CompB"},
+                           {flm::AmpEngine::kAmountB, "AmountB"},
+                           {flm::AmpEngine::kAttackB, "AttackB"},
+                           {flm::AmpEngine::kGainB, "GainB"},
+                           {flm::AmpEngine::kBoostB, "BoostB"},
+                           {flm::AmpEngine::kBassB, "BassB"},
+                           {flm::AmpEngine::kMidsB, "MidsB"},
+                           {flm::AmpEngine::kFreqB, "FreqB"},
+                           {flm::AmpEngine::kTrebleB, "TrebleB"},
+                           {flm::AmpEngine::kDriveB, "DriveB"},
+                           {flm::AmpEngine::kClipB, "ClipB"},
+                           {flm::AmpEngine::kMixAB, "MixAB"},
+                           {flm::AmpEngine::kChorus, "Chorus"},
+                           {flm::AmpEngine::kCLevel, "CLevel"},
+                           {flm::AmpEngine::kCSpeed, "CSpeed"},
+                           {flm::AmpEngine::kCCutoff, "CCutoff"},
+                           {flm::AmpEngine::kReverb, "Reverb"},
+                           {flm::AmpEngine::kRLevel, "RLevel"},
+                           {flm::AmpEngine::kRDecay, "RDecay"},
+                           {flm::AmpEngine::kRDamping, "RDamping"},
+                           {flm::AmpEngine::kEq1, "EQ1"},
+                           {flm::AmpEngine::kEq2, "EQ2"},
+                           {flm::AmpEngine::kEq3, "EQ3"},
+                           {flm::AmpEngine::kEq4, "EQ4"},
+                           {flm::AmpEngine::kEq5, "EQ5"},
+                           {flm::AmpEngine::kEq6, "EQ6"},
+                           {flm::AmpEngine::kEq7, "EQ7"},
+                           {flm::AmpEngine::kEq8, "EQ8"},
+                           {flm::AmpEngine::kEq9, "EQ9"},
+                           {flm::AmpEngine::kEq10, "EQ10"},
+                           {flm::AmpEngine::kEq11, "EQ11"},
+                           {flm::AmpEngine::kEq12, "EQ12"},
+                           {flm::AmpEngine::kEqLevel, "EQLevel"},
+                           {flm::AmpEngine::kEq, "EQ"},
+                           {flm::AmpEngine::kBright, "Bright"},
+                           {flm::AmpEngine::kDeep, "Deep"},
+                           {flm::AmpEngine::kCabinet, "Cabinet"},
+                           {flm::AmpEngine::kVolume, "Volume"}};
+    static_assert(sizeof(named) / sizeof(named[0]) == flm::kParameterCount, "one per parameter");
+    static_assert(flm::AmpEngine::kParameterCount == flm::kParameterCount, "one count");
+    for (int i = 0; i < flm::kParameterCount; ++i) {
+        EXPECT_EQ(named[i].index, i) << named[i].name;
+        EXPECT_STREQ(flm::kParameterTable[named[i].index].name, named[i].name) << i;
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -604,6 +605,71 @@ TEST_F(HostWindowTest, PlayingAFileLightsTheMetersAndNeedsNoSoundDevice) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(err.find("runs silently in real time"), std::string::npos) << err;
     }
+}
+
+TEST_F(HostWindowTest, PlayingAToneWithTheTunerOnShowsItsNoteAndLightsTheMeters) {
+    needDisplay();
+    needEditor();
+    // An A at 110 Hz; the window drawn offscreen while the same note played
+    // (docs/window_playing.png, made by the editor's snapshot test) shows what
+    // the tuner's note label reads for it.
+    std::vector<float> tone(44100 * 4);
+    for (std::size_t k = 0; k < tone.size(); ++k) {
+        tone[k] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 110.0 * k / 44100.0));
+    }
+    const std::string in = dir + "/a110.wav";
+    ASSERT_TRUE(writeMonoFloatWav(in, tone, 44100));
+    Picture reading;
+    ASSERT_TRUE(readPng(std::string(FLM_SOURCE_DIR) + "/docs/window_playing.png", reading));
+    const std::string snap = dir + "/idle.png";
+    ASSERT_EQ(run(kHost, "snapshot '" + snap + "'").status, 0);
+    Picture idle;
+    ASSERT_TRUE(readPng(snap, idle));
+
+    // The note text stands between the two LEDs of the tuner display.
+    const auto noteMatches = [&](const Picture& shot) {
+        for (int y = 287; y < 305; ++y) {
+            for (int x = 627; x < 652; ++x) {
+                if (shot.rgb(x, y) != reading.rgb(x, y)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const auto lit = [&](const Picture& shot, int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                if (shot.rgb(x, y) != idle.rgb(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    ASSERT_FALSE(noteMatches(idle)) << "the tuner reads the note before anything plays";
+
+    auto host = startWindow({"--play", in});
+    const unsigned long window = waitForWindow("Fulminor", *host);
+    ASSERT_NE(window, 0u) << readAll(dir + "/window.err");
+    // The tuner button covers the display box, 616,286 to 662,306.
+    Result r = run("xdotool", "mousemove --window " + windowId(window) + " 639 296 click 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture shot;
+    bool note = false;
+    bool meters = false;
+    const auto end = Clock::now() + std::chrono::seconds(8);
+    while (!(note && meters) && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(screenshot(window, dir + "/screen.png", shot));
+        note = noteMatches(shot);
+        // The IN lamp and channel A's output meter.
+        meters = lit(shot, 542, 176, 562, 196) && lit(shot, 623, 31, 635, 67);
+    }
+    EXPECT_TRUE(note) << "the tuner does not read A for a 110 Hz tone";
+    EXPECT_TRUE(meters) << "the meters stay dark while the tone plays";
+    sendDeleteRequest(window);
+    ASSERT_EQ(host->wait(std::chrono::seconds(10)), 0) << readAll(dir + "/window.err");
 }
 
 // The window's size as the X server has it, once it is width x height;

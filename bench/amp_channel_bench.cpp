@@ -26,7 +26,8 @@ void runBlocks(benchmark::State& state, Module& module, const std::vector<double
     std::vector<double> block(kBlock);
     size_t pos = 0;
     for (auto _ : state) {
-        std::copy(source.begin() + pos, source.begin() + pos + kBlock, block.begin());
+        std::copy(source.begin() + static_cast<std::ptrdiff_t>(pos),
+                  source.begin() + static_cast<std::ptrdiff_t>(pos + kBlock), block.begin());
         module.process(block.data(), kBlock);
         benchmark::DoNotOptimize(block.data());
         pos = (pos + kBlock) % source.size();

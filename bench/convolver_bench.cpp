@@ -19,7 +19,7 @@ constexpr int kLargeBlock = 128;  // large partition size for 1024 taps
 std::vector<double> noise(int n, unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> v(n);
+    std::vector<double> v(static_cast<std::size_t>(n));
     for (double& x : v) {
         x = dist(gen);
     }
@@ -50,14 +50,14 @@ void BM_DirectFir1024(benchmark::State& state) {
     int pos = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBlock; ++i) {
-            history[pos] = in[i];
-            history[pos + kTaps] = in[i];
+            history[static_cast<std::size_t>(pos)] = in[static_cast<std::size_t>(i)];
+            history[static_cast<std::size_t>(pos + kTaps)] = in[static_cast<std::size_t>(i)];
             const double* recent = history.data() + pos + 1;
             double y = 0.0;
             for (int k = 0; k < kTaps; ++k) {
-                y += reversed[k] * recent[k];
+                y += reversed[static_cast<std::size_t>(k)] * recent[k];
             }
-            out[i] = y;
+            out[static_cast<std::size_t>(i)] = y;
             pos = (pos + 1) & (kTaps - 1);
         }
         benchmark::DoNotOptimize(out.data());

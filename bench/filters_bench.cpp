@@ -14,7 +14,8 @@ constexpr int kBlock = 256;
 
 std::vector<double> testBlock() {
     std::vector<double> v(kBlock);
-    for (int i = 0; i < kBlock; ++i) v[i] = ((i * 7919) % 2001 - 1000) * 1e-3;
+    for (int i = 0; i < kBlock; ++i)
+        v[static_cast<std::size_t>(i)] = ((i * 7919) % 2001 - 1000) * 1e-3;
     return v;
 }
 
@@ -25,14 +26,14 @@ void BM_FiveTermSum(benchmark::State& state) {
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBlock; ++i) {
-            const double x = buf[i];
+            const double x = buf[static_cast<std::size_t>(i)];
             const double y =
                 flm::denormalGuard(c.na1 * y1 + c.na2 * y2 + c.b0 * x + c.b1 * x1 + c.b2 * x2);
             y2 = y1;
             y1 = y;
             x2 = x1;
             x1 = x;
-            buf[i] = y;
+            buf[static_cast<std::size_t>(i)] = y;
         }
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();

@@ -28,7 +28,8 @@ void BM_InterpolateSample(benchmark::State& state) {
     int index = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBlock; ++i) {
-            flm::interpolateSample(ring, index, in[i], kFactor, 4.0, &out[i * kFactor]);
+            flm::interpolateSample(ring, index, in[static_cast<std::size_t>(i)], kFactor, 4.0,
+                                   &out[static_cast<std::size_t>(i * kFactor)]);
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -56,7 +57,8 @@ void BM_DecimateSample(benchmark::State& state) {
     int index = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBlock; ++i) {
-            out[i] = flm::decimateSample(ring, index, &in[i * kFactor], kFactor);
+            out[static_cast<std::size_t>(i)] = flm::decimateSample(
+                ring, index, &in[static_cast<std::size_t>(i * kFactor)], kFactor);
         }
         benchmark::DoNotOptimize(out.data());
     }

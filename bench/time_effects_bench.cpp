@@ -21,9 +21,10 @@ constexpr int kBlock = 512;
 constexpr double kFs = 44100.0;
 
 std::vector<double> testSignal(int n, double phase) {
-    std::vector<double> out(n);
+    std::vector<double> out(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        out[i] = 0.5 * std::sin(0.031 * (i + phase)) + 0.3 * std::sin(0.0071 * (i + phase));
+        out[static_cast<std::size_t>(i)] =
+            0.5 * std::sin(0.031 * (i + phase)) + 0.3 * std::sin(0.0071 * (i + phase));
     }
     return out;
 }
@@ -104,7 +105,8 @@ void BM_TimeEffectsSignal(benchmark::State& state) {
     std::vector<std::vector<double>> blocks;
     for (int b = 0; b < 8; ++b) blocks.push_back(testSignal(kBlock, b * kBlock));
     for (auto _ : state) {
-        for (int b = 0; b < kBlocksPerRun; ++b) fx.run(l, r, blocks[b % 8]);
+        for (int b = 0; b < kBlocksPerRun; ++b)
+            fx.run(l, r, blocks[static_cast<std::size_t>(b % 8)]);
         benchmark::DoNotOptimize(l.data());
     }
     state.SetItemsProcessed(state.iterations() * kBlocksPerRun * kBlock);
@@ -116,7 +118,8 @@ BENCHMARK(BM_TimeEffectsSignal)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_TimeEffectsSilenceAfterBurst(benchmark::State& state) {
     std::vector<double> l(kBlock), r(kBlock);
     std::vector<double> burst(kBlock);
-    for (int i = 0; i < kBlock; ++i) burst[i] = (i % 40 < 20) ? 0.99 : -0.99;
+    for (int i = 0; i < kBlock; ++i)
+        burst[static_cast<std::size_t>(i)] = (i % 40 < 20) ? 0.99 : -0.99;
     const std::vector<double> silence(kBlock, 0.0);
     for (auto _ : state) {
         state.PauseTiming();
@@ -169,7 +172,8 @@ void BM_EngineSignal(benchmark::State& state) {
     for (int b = 0; b < 8; ++b) blocks.push_back(testSignal(kBlock, b * kBlock));
     std::vector<double> mono(kBlock), l(kBlock), r(kBlock);
     for (auto _ : state) {
-        for (int b = 0; b < kBlocksPerRun; ++b) runEngine(*engine, blocks[b % 8], mono, l, r);
+        for (int b = 0; b < kBlocksPerRun; ++b)
+            runEngine(*engine, blocks[static_cast<std::size_t>(b % 8)], mono, l, r);
         benchmark::DoNotOptimize(l.data());
     }
     state.SetItemsProcessed(state.iterations() * kBlocksPerRun * kBlock);
@@ -178,7 +182,8 @@ BENCHMARK(BM_EngineSignal)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_EngineSilenceAfterBurst(benchmark::State& state) {
     std::vector<double> burst(kBlock);
-    for (int i = 0; i < kBlock; ++i) burst[i] = (i % 40 < 20) ? 0.99 : -0.99;
+    for (int i = 0; i < kBlock; ++i)
+        burst[static_cast<std::size_t>(i)] = (i % 40 < 20) ? 0.99 : -0.99;
     const std::vector<double> silence(kBlock, 0.0);
     std::vector<double> mono(kBlock), l(kBlock), r(kBlock);
     for (auto _ : state) {

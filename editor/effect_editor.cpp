@@ -59,7 +59,7 @@ void EffectEditor::setClock(Clock clock) {
     gClock = clock != nullptr ? clock : steadyMilliseconds;
 }
 
-EffectEditor::EffectEditor(Effect* effect) : AEffGUIEditor(effect), owner(effect) {
+EffectEditor::EffectEditor(Effect* plugin) : AEffGUIEditor(plugin), owner(plugin) {
     CBitmap* background = new CBitmap(kPictureBackground);
     rect.top = 0;
     rect.left = 0;

@@ -16,7 +16,7 @@ class Effect;
 class EffectEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:
     // Registers itself as the effect's editor; the effect deletes it.
-    explicit EffectEditor(Effect* effect);
+    explicit EffectEditor(Effect* plugin);
     // Takes down a window the host left open, so that nothing of it leaks.
     ~EffectEditor() override;
 

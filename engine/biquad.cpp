@@ -323,7 +323,7 @@ inline void laneTick(LaneState& s, int i) {
 // live in registers.
 template <int N>
 void runLanes(LaneState* lanes, int count) {
-    LaneState st[N];
+    LaneState st[static_cast<std::size_t>(N)];
     int maxLag = 0;
     for (int k = 0; k < N; ++k) {
         st[k] = lanes[k];
@@ -368,7 +368,7 @@ void runLanes(LaneState* lanes, int count) {
 template <int P>
 void runChain(LaneState* lanes, int n, int count) {
     double* buffer = lanes[0].buffer;
-    LaneState st[2 * P];
+    LaneState st[static_cast<std::size_t>(2 * P)];
     for (int k = 0; k < 2 * P; ++k) {
         st[k] = k < n ? lanes[k]
                       : LaneState{{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0}, buffer, k};
@@ -378,7 +378,8 @@ void runChain(LaneState* lanes, int n, int count) {
             laneTick(st[k], t - k);
         }
     }
-    __m128d b0[P], b1[P], b2[P], na1[P], na2[P], x1[P], x2[P], y1[P], y2[P];
+    constexpr std::size_t kP = static_cast<std::size_t>(P);
+    __m128d b0[kP], b1[kP], b2[kP], na1[kP], na2[kP], x1[kP], x2[kP], y1[kP], y2[kP];
     for (int p = 0; p < P; ++p) {
         const LaneState& e = st[2 * p];
         const LaneState& o = st[2 * p + 1];
@@ -397,7 +398,7 @@ void runChain(LaneState* lanes, int n, int count) {
     for (int t = n - 1; t < count; ++t) {
         // Inputs: stage 0 reads the buffer, stage k the output of stage k - 1
         // one clock ago; all are taken before any output of this clock.
-        __m128d x[P];
+        __m128d x[static_cast<std::size_t>(P)];
         x[0] = _mm_shuffle_pd(_mm_load1_pd(buffer + t), y1[0], 1);
 #pragma GCC unroll 8
         for (int p = 1; p < P; ++p) {

@@ -26,8 +26,9 @@ constexpr std::array<double, kOversamplingFirLength / 2> kHalf = {
 constexpr std::array<double, kOversamplingFirLength> mirrored() {
     std::array<double, kOversamplingFirLength> h{};
     for (int j = 0; j < kOversamplingFirLength / 2; ++j) {
-        h[j] = kHalf[j];
-        h[kOversamplingFirLength - 1 - j] = kHalf[j];
+        h[static_cast<std::size_t>(j)] = kHalf[static_cast<std::size_t>(j)];
+        h[static_cast<std::size_t>(kOversamplingFirLength - 1 - j)] =
+            kHalf[static_cast<std::size_t>(j)];
     }
     return h;
 }
@@ -47,7 +48,7 @@ void pushRing(double* ring, int& index, const double* in, int n) {
 inline double phaseSum(const double* x, int first, int step) {
     double acc = 0.0;
     for (int m = 0, j = first; j < kOversamplingFirLength; ++m, j += step) {
-        acc += x[-m] * kOversamplingFir[j];
+        acc += x[-m] * kOversamplingFir[static_cast<std::size_t>(j)];
     }
     return acc;
 }
@@ -63,7 +64,8 @@ void interpolateSample(double* ring, int& index, double x, int factor, double ga
         double acc = 0.0;
         // ring[(index + m) & mask] is the input m samples back.
         for (int m = 0, j = k; j < kOversamplingFirLength; ++m, j += factor) {
-            acc += ring[(index + m) & kOversamplingRingMask] * kOversamplingFir[j];
+            acc += ring[(index + m) & kOversamplingRingMask] *
+                   kOversamplingFir[static_cast<std::size_t>(j)];
         }
         out[k] = gain * acc;
     }
@@ -76,7 +78,8 @@ double decimateSample(double* ring, int& index, const double* in, int factor) {
     }
     double acc = 0.0;
     for (int j = 0; j < kOversamplingFirLength; ++j) {
-        acc += ring[(index + j) & kOversamplingRingMask] * kOversamplingFir[j];
+        acc += ring[(index + j) & kOversamplingRingMask] *
+               kOversamplingFir[static_cast<std::size_t>(j)];
     }
     return acc;
 }
@@ -97,7 +100,7 @@ void interpolateChunks(double* ring, int& index, const double* in, int count, do
     constexpr int kTaps = kOversamplingFirLength / F;
     // line[kTaps + i] is input i of the pass, line[kTaps - 1 - m] the input
     // m + 1 samples before it.
-    double line[kTaps + kChunk];
+    double line[static_cast<std::size_t>(kTaps + kChunk)];
     for (int start = 0; start < count; start += kChunk) {
         const int n = std::min(kChunk, count - start);
         for (int m = 0; m < kTaps; ++m) {
@@ -112,7 +115,7 @@ void interpolateChunks(double* ring, int& index, const double* in, int count, do
         constexpr int kVectors = kSums / F;
         const __m128d g = _mm_set1_pd(gain);
         for (; i + 2 * kVectors <= n; i += 2 * kVectors) {
-            __m128d acc[F][kVectors];
+            __m128d acc[static_cast<std::size_t>(F)][static_cast<std::size_t>(kVectors)];
 #pragma GCC unroll 8
             for (int k = 0; k < F; ++k) {
 #pragma GCC unroll 8
@@ -121,14 +124,15 @@ void interpolateChunks(double* ring, int& index, const double* in, int count, do
                 }
             }
             for (int m = 0; m < kTaps; ++m) {
-                __m128d xv[kVectors];
+                __m128d xv[static_cast<std::size_t>(kVectors)];
 #pragma GCC unroll 8
                 for (int v = 0; v < kVectors; ++v) {
                     xv[v] = _mm_loadu_pd(x + i + 2 * v - m);
                 }
 #pragma GCC unroll 8
                 for (int k = 0; k < F; ++k) {
-                    const __m128d h = _mm_set1_pd(kOversamplingFir[k + F * m]);
+                    const __m128d h =
+                        _mm_set1_pd(kOversamplingFir[static_cast<std::size_t>(k + F * m)]);
 #pragma GCC unroll 8
                     for (int v = 0; v < kVectors; ++v) {
                         acc[k][v] = _mm_add_pd(acc[k][v], _mm_mul_pd(xv[v], h));
@@ -166,7 +170,7 @@ void decimateChunks(double* ring, int& index, const double* in, int count, doubl
     // with j = F q + s that is phases[F - 1 - s][kHistory + i - q], each row
     // kStride long.
     constexpr int kStride = kHistory + kChunk;
-    double phases[F * kStride];
+    double phases[static_cast<std::size_t>(F * kStride)];
     // Where term j of output 0 sits in phases, counted from its start.
     int offsets[kOversamplingFirLength];
     for (int j = 0; j < kOversamplingFirLength; ++j) {
@@ -200,7 +204,7 @@ void decimateChunks(double* ring, int& index, const double* in, int count, doubl
             const double* base = phases + i;
             for (int j = 0; j < kOversamplingFirLength; ++j) {
                 const double* p = base + offsets[j];
-                const __m128d h = _mm_set1_pd(kOversamplingFir[j]);
+                const __m128d h = _mm_set1_pd(kOversamplingFir[static_cast<std::size_t>(j)]);
 #pragma GCC unroll 8
                 for (int v = 0; v < kSums; ++v) {
                     acc[v] = _mm_add_pd(acc[v], _mm_mul_pd(_mm_loadu_pd(p + 2 * v), h));
@@ -217,7 +221,7 @@ void decimateChunks(double* ring, int& index, const double* in, int count, doubl
             for (int q = 0; q < kHistory; ++q) {
                 for (int s = 0; s < F; ++s) {
                     acc += phases[(F - 1 - s) * kStride + kHistory + i - q] *
-                           kOversamplingFir[F * q + s];
+                           kOversamplingFir[static_cast<std::size_t>(F * q + s)];
                 }
             }
             o[i] = acc;

@@ -53,14 +53,14 @@ class PartitionedConvolver {
         static constexpr int kFrame = 2 * MaxSize;
 
         // Spectra of the partitions, each stored in the upper half of its frame.
-        alignas(64) double spectra[kMaxPartitions][kFrame];
+        alignas(64) double spectra[kMaxPartitions][static_cast<std::size_t>(kFrame)];
         // Input frames; ring[0] collects the block, ring[1] the block beside the
         // previous one, ring[j + 1] holds the spectrum of j blocks ago.
-        alignas(64) double frames[kMaxPartitions + 1][kFrame];
+        alignas(64) double frames[kMaxPartitions + 1][static_cast<std::size_t>(kFrame)];
         double* ring[kMaxPartitions + 1];
         // Time-domain output of the next block in its lower half while the
         // spectral sum of the older partitions is rebuilt in place.
-        alignas(64) double accumulator[kFrame];
+        alignas(64) double accumulator[static_cast<std::size_t>(kFrame)];
         int size = 0;
         int count = 0;
         int mask = 0;

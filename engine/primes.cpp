@@ -15,12 +15,12 @@ constexpr std::array<std::int32_t, kPrimeCount> sieveFirstPrimes() {
     std::array<std::int32_t, kPrimeCount> primes{};
     int count = 0;
     for (int n = 2; n <= kSieveLimit && count < kPrimeCount; ++n) {
-        if (composite[n]) {
+        if (composite[static_cast<std::size_t>(n)]) {
             continue;
         }
-        primes[count++] = n;
+        primes[static_cast<std::size_t>(count++)] = n;
         for (long long m = static_cast<long long>(n) * n; m <= kSieveLimit; m += n) {
-            composite[static_cast<int>(m)] = true;
+            composite[static_cast<std::size_t>(m)] = true;
         }
     }
     return primes;
@@ -38,7 +38,7 @@ int nearestPrimeIndex(double x) {
     int best = 0;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (int i = 0; i < kPrimeCount; ++i) {
-        const double distance = std::fabs(x - kFirstPrimes[i]);
+        const double distance = std::fabs(x - kFirstPrimes[static_cast<std::size_t>(i)]);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = i;
@@ -48,7 +48,7 @@ int nearestPrimeIndex(double x) {
 }
 
 int nearestPrime(double x) {
-    return kFirstPrimes[nearestPrimeIndex(x)];
+    return kFirstPrimes[static_cast<std::size_t>(nearestPrimeIndex(x))];
 }
 
 }  // namespace flm

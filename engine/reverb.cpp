@@ -75,9 +75,9 @@ void ReverbComb::setDamping(double d) {
 }
 
 double ReverbComb::process(double x) {
-    const double out = buffer_[position_];
+    const double out = buffer_[static_cast<std::size_t>(position_)];
     lowpass_ = denormalGuard(oneMinusD_ * out + d_ * lowpass_);
-    buffer_[position_] = lowpass_ * g_ + x;
+    buffer_[static_cast<std::size_t>(position_)] = lowpass_ * g_ + x;
     if (++position_ >= length_) {
         position_ = 0;
     }
@@ -91,8 +91,8 @@ void ReverbAllpass::init(double g, int length) {
 }
 
 double ReverbAllpass::process(double x) {
-    const double b = buffer_[position_];
-    buffer_[position_] = denormalGuard(b * g_ + x);
+    const double b = buffer_[static_cast<std::size_t>(position_)];
+    buffer_[static_cast<std::size_t>(position_)] = denormalGuard(b * g_ + x);
     if (++position_ >= length_) {
         position_ = 0;
     }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
-
 namespace flmhost {
 
 ChannelBuffers::ChannelBuffers(int inputs, int outputs, int maxFrames)
-    : in_(static_cast<std::size_t>(inputs), std::vector<float>(static_cast<std::size_t>(maxFrames))),
+    : in_(static_cast<std::size_t>(inputs),
+          std::vector<float>(static_cast<std::size_t>(maxFrames))),
       out_(static_cast<std::size_t>(outputs),
            std::vector<float>(static_cast<std::size_t>(maxFrames))) {
     for (auto& channel : in_) {

@@ -69,7 +69,9 @@ struct LiveAudio::Device {
 };
 
 LiveAudio::LiveAudio(PluginHost& plugin, Source source, const std::string& file)
-    : plugin_(plugin), source_(source), buffers_(plugin.inputCount(), plugin.outputCount(), kMaxBlock) {
+    : plugin_(plugin),
+      source_(source),
+      buffers_(plugin.inputCount(), plugin.outputCount(), kMaxBlock) {
     if (source_ == Source::File) {
         InputFile input(file);
         const auto samples = static_cast<unsigned long long>(input.frames()) *
@@ -211,13 +213,16 @@ void LiveAudio::render(const float* input, int inputChannels, float* output, int
             }
             buffers_.fill(scratchIn_.data(), fileChannels_, n);
         } else if (input != nullptr) {
-            buffers_.fill(input + static_cast<std::size_t>(done) * inputChannels, inputChannels, n);
+            buffers_.fill(
+                input + static_cast<std::size_t>(done) * static_cast<std::size_t>(inputChannels),
+                inputChannels, n);
         } else {
             buffers_.clear(n);
         }
         plugin_.process(buffers_.inputs(), buffers_.outputs(), n);
         if (output != nullptr) {
-            float* to = output + static_cast<std::size_t>(done) * outputChannels;
+            float* to =
+                output + static_cast<std::size_t>(done) * static_cast<std::size_t>(outputChannels);
             if (outputChannels == 2) {
                 buffers_.takeStereo(to, n);
             } else {

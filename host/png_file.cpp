@@ -19,7 +19,8 @@ void writePngFile(const std::string& path, int width, int height, const std::uin
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
             rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(strideBytes));
-        unsigned char* to = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        unsigned char* to =
+            rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
             to[4 * x] = static_cast<unsigned char>(p >> 16);

@@ -557,7 +557,8 @@ int commandValidate(const std::vector<std::string>& args) {
                     const Clock::time_point deadline =
                         started + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(perCombination * (c + 1)));
-                    runCombination(rate, block, channels, options.seed * 1000003UL + 17UL * c,
+                    runCombination(rate, block, channels,
+                                   options.seed * 1000003UL + 17UL * static_cast<unsigned long>(c),
                                    deadline, totals);
                 }
             }
@@ -567,7 +568,8 @@ int commandValidate(const std::vector<std::string>& args) {
         const Clock::time_point rowStarted = Clock::now();
         int inARow = 0;
         for (; inARow < kInstancesInARow && (inARow < 8 || Clock::now() < rowDeadline); ++inARow) {
-            shortLife(kRates[inARow % std::size(kRates)], options.seed + 7UL * inARow, 4);
+            shortLife(kRates[static_cast<std::size_t>(inARow) % std::size(kRates)],
+                      options.seed + 7UL * static_cast<unsigned long>(inARow), 4);
             ++totals.instances;
         }
         const double rowSeconds = secondsSince(rowStarted);
@@ -578,7 +580,8 @@ int commandValidate(const std::vector<std::string>& args) {
         for (int i = 0; i < kInstancesAtOnce; ++i) {
             threads.emplace_back([&, i] {
                 try {
-                    shortLife(kRates[i % std::size(kRates)], options.seed + 31UL * i, 64);
+                    shortLife(kRates[static_cast<std::size_t>(i) % std::size(kRates)],
+                              options.seed + 31UL * static_cast<unsigned long>(i), 64);
                 } catch (const std::exception& e) {
                     faults[static_cast<std::size_t>(i)] = e.what();
                 }

@@ -10,12 +10,12 @@
 
 #include "engine/value_maps.h"
 #include "tests/allocation_hook.h"
-#include "tests/test_signals.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 
 TEST(AmpChannelTest, OversamplingFactorAndPreampRate) {
     const struct {
@@ -66,15 +66,16 @@ TEST(AmpChannelTest, LevelMeterReadsFullScaleAsTwoThirds) {
 std::vector<double> testSignal(int n, double fs) {
     std::vector<double> x(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        x[i] = 0.5 * std::sin(2.0 * kPi * 110.0 * i / fs) +
-               0.2 * std::sin(2.0 * kPi * 1700.0 * i / fs);
+        x[static_cast<std::size_t>(i)] = 0.5 * std::sin(2.0 * kPi * 110.0 * i / fs) +
+                                         0.2 * std::sin(2.0 * kPi * 1700.0 * i / fs);
     }
     return x;
 }
 
 std::vector<double> run(AmpChannel& channel, std::vector<double> x, int block = 256) {
-    for (size_t i = 0; i < x.size(); i += block) {
-        const int n = static_cast<int>(std::min<size_t>(block, x.size() - i));
+    for (size_t i = 0; i < x.size(); i += static_cast<std::size_t>(block)) {
+        const int n =
+            static_cast<int>(std::min<size_t>(static_cast<std::size_t>(block), x.size() - i));
         channel.process(x.data() + i, n);
     }
     return x;
@@ -204,8 +205,8 @@ double aliasingRatioDb(bool boost, double drive = 1.0) {
     const std::vector<double> y = run(channel, x, 441);
     std::vector<double> c(n), s(n);
     for (int i = 0; i < n; ++i) {
-        c[i] = std::cos(2.0 * kPi * i / n);
-        s[i] = std::sin(2.0 * kPi * i / n);
+        c[static_cast<std::size_t>(i)] = std::cos(2.0 * kPi * i / n);
+        s[static_cast<std::size_t>(i)] = std::sin(2.0 * kPi * i / n);
     }
     double fundamental = 0.0, worst = 0.0;
     int worstHz = 0;
@@ -213,8 +214,8 @@ double aliasingRatioDb(bool boost, double drive = 1.0) {
         double re = 0.0, im = 0.0;
         for (int i = 0; i < n; ++i) {
             const int k = static_cast<int>((static_cast<long long>(hz) * i) % n);
-            re += y[2 * n + i] * c[k];
-            im -= y[2 * n + i] * s[k];
+            re += y[static_cast<std::size_t>(2 * n + i)] * c[static_cast<std::size_t>(k)];
+            im -= y[static_cast<std::size_t>(2 * n + i)] * s[static_cast<std::size_t>(k)];
         }
         const double mag = std::hypot(re, im);
         if (hz == 3000) {
@@ -274,8 +275,8 @@ TEST(AmpChannelPair, SideBySideGivesTheBitsOfOneChannelAfterTheOther) {
             }
         }
         const int n = counts[block];
-        std::vector<double> a = test::randomSignal(n, seed++, 0.5);
-        std::vector<double> b = test::randomSignal(n, seed++, 0.5);
+        std::vector<double> a = test::noise(n, seed++, 0.5);
+        std::vector<double> b = test::noise(n, seed++, 0.5);
         std::vector<double> a2 = a, b2 = b;
         AmpChannel::processPair(pairA, a.data(), pairB, b.data(), n);
         soloA.process(a2.data(), n);

@@ -219,7 +219,9 @@ TEST(AmpEngine, SteadyBlocksAllocateNothing) {
     const long before = allocation_hook::count.load();
     for (int block = 0; block < 20; ++block) {
         for (size_t i = 0; i < mono.size(); ++i) {
-            mono[i] = 0.3 * std::sin(0.01 * static_cast<double>(i + 256 * block));
+            mono[i] =
+                0.3 *
+                std::sin(0.01 * static_cast<double>(i + 256 * static_cast<std::size_t>(block)));
         }
         engine.setParameter(AmpEngine::kGainA, 0.1 + 0.01 * block);
         engine.process(mono.data(), left.data(), right.data(), 256);

@@ -10,15 +10,14 @@
 
 #include "engine/coefficient_crossfade.h"
 #include "engine/denormal.h"
-#include "tests/biquad_response.h"
-#include "tests/test_signals.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
 
 using cd = std::complex<double>;
-using testing_support::noise;
-const double kPi = std::acos(-1.0);
+using test::kPi;
+using test::noise;
 constexpr double kFs = 44100.0;
 
 // The analogue prototype of each type at s = j Omega, with Omega the test
@@ -110,9 +109,8 @@ TEST(BiquadDesign, StoredCoefficientsMatchAnalogueTargetsAndGoldenTable) {
     const bool print = std::getenv("FLM_PRINT_GOLDEN") != nullptr;
     for (const GoldenRow& r : kGolden) {
         Biquad b = designed(r.type, r.f0, r.q, r.gainDb);
-        const double measured = testing_support::dB(testing_support::response(b, r.f));
-        const double target =
-            testing_support::dB(analogueResponse(r.type, r.f0, r.q, r.gainDb, r.f, kFs));
+        const double measured = test::dB(test::response(b, r.f));
+        const double target = test::dB(analogueResponse(r.type, r.f0, r.q, r.gainDb, r.f, kFs));
         if (print) {
             std::printf("    {%d, %g, %g, %g, %g, %.4f},\n", r.type, r.f0, r.q, r.gainDb, r.f,
                         measured);
@@ -128,7 +126,7 @@ TEST(BiquadDesign, EveryTypeMatchesItsPrototypeAcrossTheBand) {
     for (int type = 0; type < kBiquadTypeCount; ++type) {
         const BiquadCoefficients c = designBiquad(type, 1300, 1.3, 4.5, kFs);
         for (double f : freqs) {
-            const cd h = testing_support::response(c, f, kFs);
+            const cd h = test::response(c, f, kFs);
             const cd a = analogueResponse(type, 1300, 1.3, 4.5, f, kFs);
             EXPECT_NEAR(std::abs(h - a), 0.0, 1e-9) << "type " << type << " at " << f;
         }
@@ -262,12 +260,15 @@ TEST(BiquadCrossfade, SampleIndicesOfAFrequencyChangeAt44100) {
     unchanged.process(old.data(), 2000);
     const std::vector<double> fresh = runSet(designBiquad(6, 4000, 0.7071, 0.0, kFs), in);
 
-    for (int i = 0; i <= 44; ++i) ASSERT_EQ(out[i], old[i]) << i;
+    for (int i = 0; i <= 44; ++i)
+        ASSERT_EQ(out[static_cast<std::size_t>(i)], old[static_cast<std::size_t>(i)]) << i;
     const double m45 = 31.0 / 30.0 - 45.0 / 1323.0;
     EXPECT_NE(out[45], old[45]);
     EXPECT_NEAR(out[45], fresh[45] * (1.0 - m45) + old[45] * m45, 1e-12);
     EXPECT_GT(std::abs(out[1367] - fresh[1367]), 0.0);
-    for (int i = 1368; i < 2000; ++i) ASSERT_NEAR(out[i], fresh[i], 1e-15) << i;
+    for (int i = 1368; i < 2000; ++i)
+        ASSERT_NEAR(out[static_cast<std::size_t>(i)], fresh[static_cast<std::size_t>(i)], 1e-15)
+            << i;
     EXPECT_FALSE(changed.crossfading());
 }
 
@@ -367,10 +368,10 @@ TEST(CoefficientCrossfade, TimingFollowsStartPositionAndStep) {
     EXPECT_FALSE(x.begin(design));
     std::vector<double> out(1200, 1.0);
     x.process(out.data(), 1200, steady, tick);
-    for (int i = 0; i <= 44; ++i) ASSERT_EQ(out[i], 1.0) << i;
+    for (int i = 0; i <= 44; ++i) ASSERT_EQ(out[static_cast<std::size_t>(i)], 1.0) << i;
     EXPECT_GT(out[45], 1.0);
     EXPECT_LT(out[926], 3.0);
-    for (int i = 927; i < 1200; ++i) ASSERT_EQ(out[i], 3.0) << i;
+    for (int i = 927; i < 1200; ++i) ASSERT_EQ(out[static_cast<std::size_t>(i)], 3.0) << i;
 }
 
 }  // namespace
@@ -403,8 +404,8 @@ void expectLanesMatchSequential(const ChainCase& c) {
     std::vector<Biquad> viaLanes(static_cast<size_t>(c.filters));
     std::vector<Biquad> oneByOne(static_cast<size_t>(c.filters));
     for (int k = 0; k < c.filters; ++k) {
-        setUpChainFilter(viaLanes[k], k);
-        setUpChainFilter(oneByOne[k], k);
+        setUpChainFilter(viaLanes[static_cast<std::size_t>(k)], k);
+        setUpChainFilter(oneByOne[static_cast<std::size_t>(k)], k);
     }
     unsigned seed = 7;
     for (size_t block = 0; block < c.counts.size(); ++block) {
@@ -419,19 +420,21 @@ void expectLanesMatchSequential(const ChainCase& c) {
         }
         std::vector<std::vector<double>> a, b;
         for (int j = 0; j < c.buffers; ++j) {
-            a.push_back(test::randomSignal(n, seed++));
+            a.push_back(test::noise(n, seed++));
             b.push_back(a.back());
         }
         std::vector<BiquadLane> lanes;
         for (int k = 0; k < c.filters; ++k) {
             const int j = k % c.buffers;
-            lanes.push_back({&viaLanes[k], a[j].data(), k / c.buffers});
-            oneByOne[k].process(b[j].data(), n);
+            lanes.push_back({&viaLanes[static_cast<std::size_t>(k)],
+                             a[static_cast<std::size_t>(j)].data(), k / c.buffers});
+            oneByOne[static_cast<std::size_t>(k)].process(b[static_cast<std::size_t>(j)].data(), n);
         }
         processBiquadLanes(lanes.data(), c.filters, n);
         for (int j = 0; j < c.buffers; ++j) {
-            ASSERT_EQ(a[j], b[j]) << c.filters << " filters on " << c.buffers << " buffers, block "
-                                  << block << " of " << n;
+            ASSERT_EQ(a[static_cast<std::size_t>(j)], b[static_cast<std::size_t>(j)])
+                << c.filters << " filters on " << c.buffers << " buffers, block " << block << " of "
+                << n;
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <complex>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace flm {
 namespace {
 
@@ -54,10 +56,9 @@ const double* response(int set, int cabinet) {
 }
 
 double magnitudeDb(const double* h, double hz, double rate) {
-    const double pi = std::acos(-1.0);
     std::complex<double> sum = 0.0;
     for (int k = 0; k < kCabinetTaps; ++k) {
-        sum += h[k] * std::polar(1.0, -2.0 * pi * hz * k / rate);
+        sum += h[k] * std::polar(1.0, -2.0 * test::kPi * hz * k / rate);
     }
     return 10.0 * std::log10(std::norm(sum));
 }

@@ -10,7 +10,7 @@
 
 #include "engine/biquad.h"
 #include "engine/cabinet_impulses.h"
-#include "tests/test_signals.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using test::maxDifference;
 
 std::vector<double> randomSignal(int n, unsigned seed) {
-    return test::randomSignal(n, seed, 0.5);
+    return test::noise(n, seed, 0.5);
 }
 
 // The stage's direct-injection voicing, built on its own.
@@ -102,7 +102,7 @@ TEST(CabinetSim, CabinetsStartOnTheFirstSampleWithTheirOwnResponse) {
     for (int selection = 2; selection <= 4; ++selection) {
         auto sim = std::make_unique<CabinetSim>();
         ASSERT_TRUE(sim->selectCabinet(selection));
-        expectCabinet(*sim, 44100.0, 0, selection - 2, 10u + selection);
+        expectCabinet(*sim, 44100.0, 0, selection - 2, 10u + static_cast<unsigned>(selection));
     }
 }
 
@@ -237,7 +237,7 @@ TEST(CabinetSimAhead, FiltersAheadGiveTheBitsOfFiltersRunBefore) {
         unsigned seed = 11;
         for (int block = 0; block < 24; ++block) {
             const int n = block % 5 == 2 ? 3 : 512;
-            std::vector<double> a = test::randomSignal(n, seed++, 0.5);
+            std::vector<double> a = test::noise(n, seed++, 0.5);
             std::vector<double> b = a;
             std::vector<double> aLeft(a.size()), aRight(a.size()), bLeft(a.size()),
                 bRight(a.size());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/biquad.h"
+#include "tests/test_support.h"
 
 namespace flm {
 
@@ -41,7 +42,8 @@ struct StereoChorusTestAccess {
 namespace {
 
 using Access = StereoChorusTestAccess;
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
+using flm::test::noise;
 constexpr double kFs = 44100.0;
 
 // The chorus holds its delay lines inline; keep it off the test's stack.
@@ -51,16 +53,8 @@ std::unique_ptr<StereoChorus> makeChorus() {
     return c;
 }
 
-std::vector<double> noise(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> out(n);
-    for (double& v : out) v = u(gen);
-    return out;
-}
-
 void runSilence(StereoChorus& c, int n) {
-    std::vector<double> l(n, 0.0), r(n, 0.0);
+    std::vector<double> l(static_cast<std::size_t>(n), 0.0), r(static_cast<std::size_t>(n), 0.0);
     c.process(l.data(), r.data(), n);
 }
 
@@ -145,10 +139,10 @@ TEST(StereoChorus, FullLevelIsTheInterpolatedDelayedHighPass) {
     const double f = t - whole;
     ASSERT_NEAR(f, 0.25, 1e-9);
     for (int i = 0; i < n; ++i) {
-        const double a = i - whole >= 0 ? h[i - whole] : 0.0;
-        const double b = i - whole - 1 >= 0 ? h[i - whole - 1] : 0.0;
-        ASSERT_NEAR(l[i], (1.0 - f) * a + f * b, 1e-12) << i;
-        ASSERT_EQ(r[i], l[i]) << i;
+        const double a = i - whole >= 0 ? h[static_cast<std::size_t>(i - whole)] : 0.0;
+        const double b = i - whole - 1 >= 0 ? h[static_cast<std::size_t>(i - whole - 1)] : 0.0;
+        ASSERT_NEAR(l[static_cast<std::size_t>(i)], (1.0 - f) * a + f * b, 1e-12) << i;
+        ASSERT_EQ(r[static_cast<std::size_t>(i)], l[static_cast<std::size_t>(i)]) << i;
     }
 }
 
@@ -178,7 +172,7 @@ TEST(StereoChorus, ModeOneSweepsTheRightLineInOppositePhase) {
     double differing = 0.0;
     std::vector<double> l = noise(22050, 20), r = l;
     c->process(l.data(), r.data(), 22050);
-    for (int i = 0; i < 22050; ++i) differing = std::max(differing, std::fabs(l[i] - r[i]));
+    for (std::size_t i = 0; i < 22050; ++i) differing = std::max(differing, std::fabs(l[i] - r[i]));
     EXPECT_GT(differing, 0.1);
 }
 
@@ -263,7 +257,7 @@ TEST(StereoChorus, SwitchingOnStartsFromClearedLines) {
     for (int b = 0; b < 60; ++b) {
         std::vector<double> l(64, 0.0), r(64, 0.0);
         c->process(l.data(), r.data(), 64);
-        for (int i = 0; i < 64; ++i) {
+        for (std::size_t i = 0; i < 64; ++i) {
             ASSERT_LT(std::fabs(l[i]), 1e-6) << b;
             ASSERT_LT(std::fabs(r[i]), 1e-6) << b;
         }
@@ -289,7 +283,7 @@ TEST(StereoChorus, SwitchingOnWaitsForTheTapsBeforeFadingIn) {
             const std::vector<double> inL = noise(block, done), inR = noise(block, done + 1);
             std::vector<double> outL = inL, outR = inR;
             c->process(outL.data(), outR.data(), block);
-            for (int i = 0; i < block && stillDry; ++i) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(block) && stillDry; ++i) {
                 stillDry = outL[i] == inL[i] && outR[i] == inR[i];
                 dry += stillDry ? 1 : 0;
             }
@@ -333,7 +327,7 @@ TEST(StereoChorus, SteadyShortcutEqualsTheFullFormula) {
             c->setParameter(StereoChorus::kDepth, 0.8);
             c->setParameter(StereoChorus::kLevel, 0.7);
         }
-        std::mt19937 sizes(mode);
+        std::mt19937 sizes(static_cast<std::mt19937::result_type>(mode));
         std::uniform_int_distribution<int> blockSize(1, 700);
         int steadyBlocks = 0;
         for (int done = 0; done < 3 * 44100;) {
@@ -346,8 +340,10 @@ TEST(StereoChorus, SteadyShortcutEqualsTheFullFormula) {
             Access::forceGliding(*full);
             full->process(bL.data(), bR.data(), n);
             for (int i = 0; i < n; ++i) {
-                ASSERT_EQ(aL[i], bL[i]) << mode << " " << done + i;
-                ASSERT_EQ(aR[i], bR[i]) << mode << " " << done + i;
+                ASSERT_EQ(aL[static_cast<std::size_t>(i)], bL[static_cast<std::size_t>(i)])
+                    << mode << " " << done + i;
+                ASSERT_EQ(aR[static_cast<std::size_t>(i)], bR[static_cast<std::size_t>(i)])
+                    << mode << " " << done + i;
             }
             done += n;
         }
@@ -361,7 +357,8 @@ TEST(StereoChorus, ExtremeSpeedStillReturnsFiniteOutput) {
     for (int block = 0; block < 4; ++block) {
         std::vector<double> l = noise(4096, 40), r = noise(4096, 41);
         c->process(l.data(), r.data(), 4096);
-        for (int i = 0; i < 4096; ++i) ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]));
+        for (std::size_t i = 0; i < 4096; ++i)
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]));
     }
 }
 

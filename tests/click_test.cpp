@@ -16,13 +16,14 @@
 #include "plugin/effect.h"
 #include "plugin/factory_programs.h"
 #include "plugin/parameter_table.h"
+#include "tests/test_support.h"
 
 namespace {
 
 using flm::Effect;
 
 constexpr double kRate = 44100.0;
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 // The change comes once the rig has settled on the tone; the level is
 // compared over the last 100 ms, 500 ms after the change.
 constexpr int kChangeAt = 26460;  // 0.6 s
@@ -48,9 +49,9 @@ std::vector<double> windowEnergies(const Stereo& s, int from, int to) {
     const int low = static_cast<int>(std::ceil(4000.0 * kWindow / kRate));
     std::vector<double> hann(kWindow), cosTable(kWindow), sinTable(kWindow);
     for (int i = 0; i < kWindow; ++i) {
-        hann[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / kWindow);
-        cosTable[i] = std::cos(2.0 * kPi * i / kWindow);
-        sinTable[i] = std::sin(2.0 * kPi * i / kWindow);
+        hann[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / kWindow);
+        cosTable[static_cast<std::size_t>(i)] = std::cos(2.0 * kPi * i / kWindow);
+        sinTable[static_cast<std::size_t>(i)] = std::sin(2.0 * kPi * i / kWindow);
     }
     std::vector<double> out;
     std::vector<double> x(kWindow);
@@ -59,15 +60,16 @@ std::vector<double> windowEnergies(const Stereo& s, int from, int to) {
         double below = 0.0;
         for (const std::vector<double>* ch : {&s.left, &s.right}) {
             for (int i = 0; i < kWindow; ++i) {
-                x[i] = hann[i] * (*ch)[start + i];
-                total += x[i] * x[i];
+                x[static_cast<std::size_t>(i)] =
+                    hann[static_cast<std::size_t>(i)] * (*ch)[static_cast<std::size_t>(start + i)];
+                total += x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(i)];
             }
             for (int k = 0; k < low; ++k) {
                 double re = 0.0;
                 double im = 0.0;
                 for (int i = 0, j = 0; i < kWindow; ++i, j = (j + k) % kWindow) {
-                    re += x[i] * cosTable[j];
-                    im += x[i] * sinTable[j];
+                    re += x[static_cast<std::size_t>(i)] * cosTable[static_cast<std::size_t>(j)];
+                    im += x[static_cast<std::size_t>(i)] * sinTable[static_cast<std::size_t>(j)];
                 }
                 // Bin k and its mirror -k, except the mean.
                 below += (k == 0 ? 1.0 : 2.0) * (re * re + im * im) / kWindow;
@@ -100,7 +102,8 @@ double clickDb(const Stereo& changed, double steady, int at) {
 double levelDb(const Stereo& s, int from, int to) {
     double e = 0.0;
     for (int i = from; i < to; ++i) {
-        e += s.left[i] * s.left[i] + s.right[i] * s.right[i];
+        e += s.left[static_cast<std::size_t>(i)] * s.left[static_cast<std::size_t>(i)] +
+             s.right[static_cast<std::size_t>(i)] * s.right[static_cast<std::size_t>(i)];
     }
     return 10.0 * std::log10(e / (to - from));
 }
@@ -141,7 +144,8 @@ Stereo render(const char* program, const std::vector<Setting>& initial,
     }
     std::vector<float> in(kTotal);
     for (int i = 0; i < kTotal; ++i) {
-        in[i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * 55.0 * i / kRate));
+        in[static_cast<std::size_t>(i)] =
+            static_cast<float>(0.5 * std::sin(2.0 * kPi * 55.0 * i / kRate));
     }
     std::vector<float> outL(kTotal);
     std::vector<float> outR(kTotal);
@@ -184,8 +188,8 @@ Stereo withGain(const Stereo& s, double from, double to, int at, int ramp) {
             g = ramp > 0 ? from + (to - from) * std::min(1.0, static_cast<double>(i - at) / ramp)
                          : to;
         }
-        out.left[i] *= g;
-        out.right[i] *= g;
+        out.left[static_cast<std::size_t>(i)] *= g;
+        out.right[static_cast<std::size_t>(i)] *= g;
     }
     return out;
 }
@@ -195,7 +199,8 @@ Stereo withGain(const Stereo& s, double from, double to, int at, int ramp) {
 int peakAfter(const Stereo& s, int from) {
     int best = from;
     for (int i = from; i < from + kPeriod; ++i) {
-        if (std::fabs(s.left[i]) > std::fabs(s.left[best])) {
+        if (std::fabs(s.left[static_cast<std::size_t>(i)]) >
+            std::fabs(s.left[static_cast<std::size_t>(best)])) {
             best = i;
         }
     }

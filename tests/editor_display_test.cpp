@@ -9,6 +9,7 @@
 
 #include "editor/tuner_display.h"
 #include "tests/editor_test_support.h"
+#include "tests/test_support.h"
 
 namespace editor_test {
 namespace {
@@ -106,8 +107,8 @@ class EditorDisplayTest : public EditorTest {
         for (int b = 0; b < blocks; ++b) {
             for (int k = 0; k < 512; ++k) {
                 left[static_cast<std::size_t>(k)] = right[static_cast<std::size_t>(k)] =
-                    0.8f *
-                    static_cast<float>(std::sin(2.0 * M_PI * 110.0 * (b * 512 + k) / 44100.0));
+                    0.8f * static_cast<float>(
+                               std::sin(2.0 * flm::test::kPi * 110.0 * (b * 512 + k) / 44100.0));
             }
             float* ins[2] = {left.data(), right.data()};
             std::vector<float> o0(512), o1(512);

@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "editor/preset_file_dialog.h"
 
@@ -78,7 +80,8 @@ class DialogFolderTest : public ::testing::Test {
     void TearDown() override {
         restoreEnv("HOME", savedHome, hadHome);
         restoreEnv("XDG_CONFIG_HOME", savedConfig, hadConfig);
-        std::system(("rm -rf '" + home + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
     }
     static void saveEnv(const char* name, std::string& value, bool& had) {
         const char* v = std::getenv(name);

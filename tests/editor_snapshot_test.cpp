@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/editor_test_support.h"
+#include "tests/test_support.h"
 
 namespace editor_test {
 namespace {
@@ -56,8 +57,8 @@ class EditorSnapshotTest : public EditorTest {
         for (int b = 0; b < blocks; ++b) {
             for (int k = 0; k < 512; ++k) {
                 in[static_cast<std::size_t>(k)] =
-                    0.5f *
-                    static_cast<float>(std::sin(2.0 * M_PI * hertz * (b * 512 + k) / 44100.0));
+                    0.5f * static_cast<float>(
+                               std::sin(2.0 * flm::test::kPi * hertz * (b * 512 + k) / 44100.0));
             }
             float* ins[2] = {in.data(), nullptr};
             float* outs[2] = {out0.data(), out1.data()};

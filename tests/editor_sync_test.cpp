@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/amp_engine.h"
@@ -82,7 +84,8 @@ class EditorSyncTest : public EditorTest {
     }
     void TearDown() override {
         VSTGUI::CFileSelector::setDialogRunner(nullptr);
-        std::system(("rm -rf '" + folder + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         EditorTest::TearDown();
     }
 

@@ -11,11 +11,12 @@
 #include "engine/amp_engine.h"
 #include "plugin/effect.h"
 #include "tests/host_run.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 constexpr int kRate = 44100;
 
 double toDb(double ratio) {
@@ -49,13 +50,9 @@ double highPass1Magnitude(double hz, double cornerHz) {
     return w / std::sqrt(1.0 + w * w);
 }
 
-class HostRender : public ::testing::Test {
+class HostRender : public flm::test::ScratchFolderTest {
   protected:
-    void SetUp() override {
-        dir = std::string(FLM_BINARY_DIR) + "/engine_chain_work/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-    }
+    HostRender() : ScratchFolderTest("engine_chain_work") {}
 
     // Renders input through flmhost with the options; the left channel.
     std::vector<double> render(const std::vector<float>& input, const std::string& options) {
@@ -74,8 +71,6 @@ class HostRender : public ::testing::Test {
         }
         return left;
     }
-
-    std::string dir;
 };
 
 // The tone filters and the equaliser sit after every non-linear stage, so the

@@ -12,6 +12,7 @@
 #include "plugin/effect.h"
 #include "plugin/parameter_table.h"
 #include "plugin/preset_document.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
@@ -109,7 +110,7 @@ TEST(FactoryPrograms, DocumentsReadTheirColumns) {
     for (const auto& c : cases) {
         const std::vector<float> column = loadedColumn(c.program);
         for (int position = 0; position < kParameterCount; ++position) {
-            EXPECT_EQ(column[position], c.column[position])
+            EXPECT_EQ(column[static_cast<std::size_t>(position)], c.column[position])
                 << "program " << c.program << " key "
                 << kParameterTable[kPresetKeyOrder[position]].presetKey;
         }
@@ -157,7 +158,8 @@ TEST_F(ConstructedEffect, EveryProgramHoldsItsOwnDocument) {
         const std::vector<float> column = loadedColumn(p);
         for (int position = 0; position < kParameterCount; ++position) {
             const int index = kPresetKeyOrder[position];
-            EXPECT_EQ(effect->programRecord(p).values[index], column[position])
+            EXPECT_EQ(effect->programRecord(p).values[index],
+                      column[static_cast<std::size_t>(position)])
                 << "program " << p << " index " << index;
         }
     }
@@ -196,7 +198,7 @@ TEST_F(ConstructedEffect, TunerListensOnlyWhileOn) {
         for (int done = 0; done < seconds * 44100; done += n) {
             for (float& x : in) {
                 x = static_cast<float>(0.5 * std::sin(phase));
-                phase += 2.0 * 3.14159265358979323846 * 440.0 / 44100.0;
+                phase += 2.0 * test::kPi * 440.0 / 44100.0;
             }
             effect->processReplacing(ins, outs, n);
         }

@@ -6,11 +6,13 @@
 #include <complex>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace flm {
 namespace {
 
 using Complex = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 
 Complex analogResponse(const GainNetworkAnalog& a, double hz) {
     const Complex s(0.0, 2.0 * kPi * hz);

@@ -243,8 +243,8 @@ TEST_P(GoldenRender, OutputHashIsUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(AllCases, GoldenRender,
                          ::testing::Range<std::size_t>(0, makeCases().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             return caseName(makeCases()[info.param], info.param);
+                         [](const ::testing::TestParamInfo<std::size_t>& caseInfo) {
+                             return caseName(makeCases()[caseInfo.param], caseInfo.param);
                          });
 
 }  // namespace

@@ -5,19 +5,19 @@
 #include <complex>
 #include <vector>
 
-#include "tests/biquad_response.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
 
-using testing_support::dB;
-using testing_support::noise;
-using testing_support::response;
+using test::dB;
+using test::noise;
+using test::response;
 
 constexpr double kFs = 44100.0;
 
 void run(GraphicEq& eq, int n) {
-    std::vector<double> z(n, 0.0);
+    std::vector<double> z(static_cast<std::size_t>(n), 0.0);
     eq.process(z.data(), n);
 }
 
@@ -51,7 +51,7 @@ TEST(GraphicEq, BandGainIsExactAtItsCentre) {
         eq.setParameter(c.index, c.gainDb);
         run(eq, 2000);
         EXPECT_NEAR(cascadeDb(eq, c.frequency), c.gainDb, 1e-9) << c.index;
-        EXPECT_NEAR(dB(response(eq.band(c.index), c.frequency)), c.gainDb, 1e-9);
+        EXPECT_NEAR(dB(response(eq.band(static_cast<int>(c.index)), c.frequency)), c.gainDb, 1e-9);
     }
 }
 
@@ -59,9 +59,9 @@ TEST(GraphicEq, MeasuredSineFollowsBandGain) {
     GraphicEq eq;
     eq.setParameter(GraphicEq::kBand1, 15.0);
     const int n = 44100;
-    std::vector<double> buf = testing_support::sine(n, 30.0, kFs, 0.01);
+    std::vector<double> buf = test::sine(n, 30.0, kFs, 0.01);
     eq.process(buf.data(), n);
-    EXPECT_NEAR(dB(testing_support::peak(buf, n / 2) / 0.01), 15.0, 0.02);
+    EXPECT_NEAR(dB(test::peak(buf, n / 2) / 0.01), 15.0, 0.02);
 }
 
 TEST(GraphicEq, LevelMultipliesEverySample) {

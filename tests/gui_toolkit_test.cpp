@@ -421,7 +421,7 @@ class TestEffect : public AudioEffectX {
 // A small editor: a lamp with tag 8 and a knob with tag 7.
 class TestEditor : public AEffGUIEditor {
   public:
-    explicit TestEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
+    explicit TestEditor(AudioEffect* owner) : AEffGUIEditor(owner) {
         rect.top = 0;
         rect.left = 0;
         rect.bottom = 40;

@@ -21,6 +21,7 @@
 #include "host/png_file.h"
 #include "tests/allocation_hook.h"
 #include "tests/host_run.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST(ChannelBuffers, ClearSilencesEveryInput) {
 class LiveAudioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = freshTestDir("host_audio_test_work");
+        dir = flm::test::freshScratchFolder("host_audio_test_work");
         // A ramp 1, 2, ..., 100 at 8 kHz, to see where the loop wraps.
         std::vector<float> ramp(100);
         for (std::size_t k = 0; k < ramp.size(); ++k) {
@@ -186,7 +187,7 @@ TEST_F(LiveAudioTest, FilesThatCannotBeLoopedAreHostErrors) {
 }
 
 TEST(PngFile, WritesTheFrameAsRgbaHonouringTheStride) {
-    const std::string dir = freshTestDir("host_audio_test_work");
+    const std::string dir = flm::test::freshScratchFolder("host_audio_test_work");
     // Two rows of three pixels, rows four pixels apart.
     const std::uint32_t pixels[8] = {0xFF102030, 0x80FF0000, 0x0000FF00, 0xDEADBEEF,
                                      0xFF0000FF, 0xFFFFFFFF, 0x7F010203, 0xDEADBEEF};
@@ -210,7 +211,7 @@ TEST(PngFile, WritesTheFrameAsRgbaHonouringTheStride) {
 }
 
 TEST(PngFile, AFailedWriteLeavesTheDestinationAsItWas) {
-    const std::string dir = freshTestDir("host_audio_test_work");
+    const std::string dir = flm::test::freshScratchFolder("host_audio_test_work");
     const std::uint32_t pixel = 0xFF000000;
     EXPECT_THROW(flmhost::writePngFile(dir + "/no/such/folder/a.png", 1, 1, &pixel, 4),
                  flmhost::HostError);

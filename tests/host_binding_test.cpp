@@ -26,6 +26,7 @@
 #include "plugin/page_table.h"
 #include "tests/allocation_hook.h"
 #include "tests/parameter_spy.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ std::vector<float> sine(int n, double f, double fs, double amplitude) {
     std::vector<float> v(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
         v[static_cast<std::size_t>(k)] =
-            static_cast<float>(amplitude * std::sin(2.0 * M_PI * f * k / fs));
+            static_cast<float>(amplitude * std::sin(2.0 * flm::test::kPi * f * k / fs));
     }
     return v;
 }
@@ -772,7 +773,7 @@ double amplitudeAt(const std::vector<float>& x, double f, double fs, int window)
     for (int k = 0; k < window; ++k) {
         const double t = static_cast<double>(start + static_cast<std::size_t>(k));
         sum += static_cast<double>(x[start + static_cast<std::size_t>(k)]) *
-               std::polar(1.0, -2.0 * M_PI * f * t / fs);
+               std::polar(1.0, -2.0 * flm::test::kPi * f * t / fs);
     }
     return 2.0 * std::abs(sum) / window;
 }
@@ -780,7 +781,7 @@ double amplitudeAt(const std::vector<float>& x, double f, double fs, int window)
 double brightGainDb(double cutoff, double f, double fs) {
     const flm::BiquadCoefficients c =
         flm::designBiquad(flm::kBiquadLowPass2, cutoff, 0.7071, 0.0, fs);
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / fs);
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * flm::test::kPi * f / fs);
     const std::complex<double> h =
         (c.b0 + c.b1 * z1 + c.b2 * z1 * z1) / (1.0 - c.na1 * z1 - c.na2 * z1 * z1);
     // Two filters in series.

@@ -13,6 +13,7 @@
 #include "engine/amp_engine.h"
 #include "plugin/effect.h"
 #include "plugin/preset_document.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
@@ -22,12 +23,15 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-class HostPresets : public ::testing::Test {
+class HostPresets : public flm::test::ScratchFolderTest {
   protected:
+    HostPresets() : ScratchFolderTest("host_presets_work") {}
+
     void SetUp() override {
-        dir = std::string(FLM_BINARY_DIR) + "/host_presets_work/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         in = dir + "/in.wav";
         const std::string riff = std::string(FLM_BINARY_DIR) + "/host/make_bass_riff";
         ASSERT_EQ(std::system(("'" + riff + "' '" + in + "' --seconds 0.05").c_str()), 0);
@@ -58,7 +62,7 @@ class HostPresets : public ::testing::Test {
         return slurp(path);
     }
 
-    std::string dir, in, err;
+    std::string in, err;
 };
 
 TEST_F(HostPresets, ExportWritesTheCurrentValues) {

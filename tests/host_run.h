@@ -133,14 +133,6 @@ inline bool writeMonoFloatWav(const std::string& path, const std::vector<float>&
     return static_cast<bool>(f);
 }
 
-// An empty folder under the build tree for the running test, named after it.
-inline std::string freshTestDir(const std::string& folder) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string dir = std::string(FLM_BINARY_DIR) + "/" + folder + "/" + info->name();
-    EXPECT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-    return dir;
-}
-
 // A failed command as the host reports one: a non-zero exit and one line on
 // standard error, "flmhost: " and the message.
 inline void expectOneErrorLine(const Result& r, const std::string& what, const char* message) {

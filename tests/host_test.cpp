@@ -25,6 +25,7 @@
 #include "plugin/effect.h"
 #include "plugin/parameter_table.h"
 #include "tests/host_run.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ std::vector<std::string> fields(const std::string& line) {
     return result;
 }
 
-class HostTest : public ::testing::Test {
+class HostTest : public flm::test::ScratchFolderTest {
   protected:
-    void SetUp() override { dir = freshTestDir("host_test_work"); }
+    HostTest() : ScratchFolderTest("host_test_work") {}
 
     struct ErrorCase {
         std::string args;
@@ -94,8 +95,6 @@ class HostTest : public ::testing::Test {
         }
         return n;
     }
-
-    std::string dir;
 };
 
 TEST_F(HostTest, ParamsPrintsEveryNameLabelDisplayAndValue) {

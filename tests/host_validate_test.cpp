@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/host_run.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -19,17 +20,11 @@ const std::string kHost = std::string(FLM_BINARY_DIR) + "/host/flmhost";
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
 
-class HostValidateTest : public ::testing::Test {
+class HostValidateTest : public flm::test::ScratchFolderTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(FLM_BINARY_DIR) + "/host_validate_work/" + info->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-    }
+    HostValidateTest() : ScratchFolderTest("host_validate_work") {}
 
     Result host(const std::string& args) { return flmtest::runProgram(kHost, args, dir); }
-
-    std::string dir;
 };
 
 std::vector<float> bassLine(int frames) {

@@ -29,6 +29,7 @@
 #include "plugin/effect.h"
 #include "plugin/parameter_table.h"
 #include "tests/host_run.h"
+#include "tests/test_support.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
 #include <X11/Xlib.h>
@@ -84,7 +85,10 @@ struct Picture {
 
     // The colour without alpha: a screen has none.
     std::uint32_t rgb(int x, int y) const {
-        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        const unsigned char* p =
+            &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)) *
+                  4];
         return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
     }
 };
@@ -249,9 +253,9 @@ class XServer {
     std::string why_;
 };
 
-class HostWindowTest : public ::testing::Test {
+class HostWindowTest : public flm::test::ScratchFolderTest {
   protected:
-    void SetUp() override { dir = freshTestDir("host_window_test_work"); }
+    HostWindowTest() : ScratchFolderTest("host_window_test_work") {}
 
     // Skips unless an X server runs; DISPLAY then names it for every child.
     void needDisplay() {
@@ -370,8 +374,6 @@ class HostWindowTest : public ::testing::Test {
         }
         return std::stof(text.substr(at + attribute.size()));
     }
-
-    std::string dir;
 };
 
 TEST_F(HostWindowTest, NoDisplayIsOneErrorLine) {
@@ -615,7 +617,8 @@ TEST_F(HostWindowTest, PlayingAToneWithTheTunerOnShowsItsNoteAndLightsTheMeters)
     // the tuner's note label reads for it.
     std::vector<float> tone(44100 * 4);
     for (std::size_t k = 0; k < tone.size(); ++k) {
-        tone[k] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 110.0 * k / 44100.0));
+        tone[k] = 0.5f * static_cast<float>(std::sin(2.0 * flm::test::kPi * 110.0 *
+                                                     static_cast<double>(k) / 44100.0));
     }
     const std::string in = dir + "/a110.wav";
     ASSERT_TRUE(writeMonoFloatWav(in, tone, 44100));

@@ -12,6 +12,7 @@
 
 #include "plugin/page_table.h"
 #include "tests/host_run.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ const std::string kRiff = std::string(FLM_BINARY_DIR) + "/host/make_bass_riff";
 class LibraryHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        work = std::string(FLM_BINARY_DIR) + "/library_host_test_work/" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "'").c_str()), 0);
+        work = flm::test::freshScratchFolder("library_host_test_work");
+        ASSERT_FALSE(HasFailure()) << "no scratch folder";
         mono = path("mono.wav");
         stereo48 = path("stereo48.wav");
         ASSERT_EQ(runProgram(kRiff, q(mono) + " --seconds 1", work).status, 0);

@@ -57,7 +57,7 @@ TEST(ModuleBase, SwitchOffFadesOverTwentyMsThenSkips) {
     std::vector<double> buf(1000, 1.0);
     d.process(buf.data(), 1000);
     EXPECT_NEAR(buf[0], 1.0 + 881.0 / 882.0, 1e-12);
-    for (int i = 883; i < 1000; ++i) EXPECT_EQ(buf[i], 1.0) << i;
+    for (int i = 883; i < 1000; ++i) EXPECT_EQ(buf[static_cast<std::size_t>(i)], 1.0) << i;
     EXPECT_FALSE(d.base.active());
     std::vector<double> next(10, 0.25);
     d.process(next.data(), 10);
@@ -116,7 +116,10 @@ TEST(ModuleBase, StereoFadeUsesOneMixForBothChannels) {
     base.saveDry(dl.data(), dr.data(), 10);
     base.crossfade(l.data(), r.data(), 10);
     // Left blends 1 with 0, right 1 with -1, at the same mix m: l = m, l - r = 1 - m.
-    for (int i = 0; i < 10; ++i) EXPECT_NEAR(l[i] - r[i], 1.0 - l[i], 1e-12) << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(l[static_cast<std::size_t>(i)] - r[static_cast<std::size_t>(i)],
+                    1.0 - l[static_cast<std::size_t>(i)], 1e-12)
+            << i;
     EXPECT_NEAR(l[0], 881.0 / 882.0, 1e-12);
     EXPECT_NEAR(r[0], 881.0 / 882.0 - 1.0 / 882.0, 1e-12);
 }

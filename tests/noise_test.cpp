@@ -67,7 +67,7 @@ TEST(RanrotGenerator, ResetRepeatsTheSequence) {
     std::vector<std::uint32_t> first;
     for (int i = 0; i < 100; ++i) first.push_back(a.nextBits());
     a.reset(77u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.nextBits(), first[i]) << i;
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.nextBits(), first[static_cast<std::size_t>(i)]) << i;
 }
 
 TEST(RanrotGenerator, UnitIsBuiltFromTheLowBitsTwice) {
@@ -145,12 +145,14 @@ TEST(NoiseSource, AddsScaledGeneratorSequence) {
     s.setParameter(NoiseSource::kAmplitude, 0.25);
     RanrotGenerator reference(1u);
     std::vector<double> buf(256);
-    for (int i = 0; i < 256; ++i) buf[i] = 0.01 * i;
+    for (int i = 0; i < 256; ++i) buf[static_cast<std::size_t>(i)] = 0.01 * i;
     const std::vector<double> in = buf;
     s.process(buf.data(), 256);
     for (int i = 0; i < 256; ++i) {
         const double r = reference.nextUnit();
-        ASSERT_EQ(buf[i], in[i] + (r - 0.5) * 0.5) << i;
+        ASSERT_EQ(buf[static_cast<std::size_t>(i)],
+                  in[static_cast<std::size_t>(i)] + (r - 0.5) * 0.5)
+            << i;
     }
 }
 
@@ -176,14 +178,14 @@ TEST(NoiseSource, SwitchingOffFadesOutOver882Samples) {
     s.process(buf.data(), static_cast<int>(buf.size()));
     int last = -1;
     for (int i = 0; i < 2000; ++i) {
-        if (buf[i] != 0.0)
+        if (buf[static_cast<std::size_t>(i)] != 0.0)
             last = i;
     }
     EXPECT_GE(last, 870);
     EXPECT_LE(last, 882);
 
     std::vector<double> later(64);
-    for (int i = 0; i < 64; ++i) later[i] = std::sin(0.1 * i);
+    for (int i = 0; i < 64; ++i) later[static_cast<std::size_t>(i)] = std::sin(0.1 * i);
     const std::vector<double> in = later;
     s.process(later.data(), 64);
     EXPECT_EQ(later, in);

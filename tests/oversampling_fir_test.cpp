@@ -7,15 +7,18 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace flm {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 
 double responseDb(double hz, double fs) {
     std::complex<double> sum = 0.0;
     for (int j = 0; j < kOversamplingFirLength; ++j) {
-        sum += kOversamplingFir[j] * std::polar(1.0, -2.0 * kPi * hz * j / fs);
+        sum += kOversamplingFir[static_cast<std::size_t>(j)] *
+               std::polar(1.0, -2.0 * kPi * hz * j / fs);
     }
     return 20.0 * std::log10(std::abs(sum));
 }
@@ -23,8 +26,10 @@ double responseDb(double hz, double fs) {
 TEST(OversamplingFirTest, TableIsSymmetricAndSumsToOne) {
     double sum = 0.0;
     for (int j = 0; j < kOversamplingFirLength; ++j) {
-        EXPECT_EQ(kOversamplingFir[j], kOversamplingFir[63 - j]) << j;
-        sum += kOversamplingFir[j];
+        EXPECT_EQ(kOversamplingFir[static_cast<std::size_t>(j)],
+                  kOversamplingFir[static_cast<std::size_t>(63 - j)])
+            << j;
+        sum += kOversamplingFir[static_cast<std::size_t>(j)];
     }
     EXPECT_NEAR(sum, 1.0, 4e-14);
     EXPECT_EQ(kOversamplingFir[0], -7.152272101153e-07);
@@ -81,8 +86,9 @@ TEST(OversamplingFirTest, InterpolatorIsZeroStuffingThenFir) {
     for (size_t t = 0; t < up.size(); ++t) {
         double ref = 0.0;
         for (int j = 0; j < kOversamplingFirLength && j <= static_cast<int>(t); ++j) {
-            if ((t - j) % factor == 0) {
-                ref += 4.0 * x[(t - j) / factor] * kOversamplingFir[j];
+            if ((t - static_cast<std::size_t>(j)) % factor == 0) {
+                ref += 4.0 * x[(t - static_cast<std::size_t>(j)) / factor] *
+                       kOversamplingFir[static_cast<std::size_t>(j)];
             }
         }
         ASSERT_NEAR(up[t], ref, 1e-12) << t;
@@ -129,7 +135,8 @@ TEST(OversamplingFirTest, BlockKernelsMatchOneSampleKernelsBitForBit) {
             std::vector<double> upA(static_cast<size_t>(count * factor) + 1, -1.0);
             std::vector<double> upB(upA);
             for (int i = 0; i < count; ++i) {
-                interpolateSample(ringA, indexA, x[i], factor, 4.0, &upA[i * factor]);
+                interpolateSample(ringA, indexA, x[static_cast<std::size_t>(i)], factor, 4.0,
+                                  &upA[static_cast<std::size_t>(i * factor)]);
             }
             interpolateBlock(ringB, indexB, x.data(), count, factor, 4.0, upB.data());
             ASSERT_EQ(upA, upB) << "factor " << factor << " count " << count;
@@ -139,7 +146,8 @@ TEST(OversamplingFirTest, BlockKernelsMatchOneSampleKernelsBitForBit) {
             std::vector<double> downA(static_cast<size_t>(count) + 1, -1.0);
             std::vector<double> downB(downA);
             for (int i = 0; i < count; ++i) {
-                downA[i] = decimateSample(decA, dIndexA, &upA[i * factor], factor);
+                downA[static_cast<std::size_t>(i)] = decimateSample(
+                    decA, dIndexA, &upA[static_cast<std::size_t>(i * factor)], factor);
             }
             decimateBlock(decB, dIndexB, upA.data(), count, factor, downB.data());
             ASSERT_EQ(downA, downB) << "factor " << factor << " count " << count;

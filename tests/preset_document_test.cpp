@@ -200,7 +200,8 @@ TEST_F(PresetFiles, SaveThenLoadRestoresEveryValue) {
     // Set once each, in document order.
     ASSERT_EQ(loaded.order.size(), static_cast<std::size_t>(kParameterCount));
     for (int position = 0; position < kParameterCount; ++position) {
-        EXPECT_EQ(loaded.order[position], parameterIndexOfKey(kKeysInOrder[position]));
+        EXPECT_EQ(loaded.order[static_cast<std::size_t>(position)],
+                  parameterIndexOfKey(kKeysInOrder[position]));
     }
 }
 

@@ -84,10 +84,10 @@ TEST_P(ArtStrip, SubImagesDiffer) {
     const ArtCase& c = GetParam();
     const Decoded d = decode(flm::findPngResource(c.number));
     ASSERT_TRUE(d.ok);
-    const std::size_t frameBytes = std::size_t(c.width) * (c.height / c.subImages) * 4;
+    const std::size_t frameBytes = std::size_t(c.width) * std::size_t(c.height / c.subImages) * 4;
     for (int i = 1; i < c.subImages; ++i) {
-        EXPECT_NE(0, std::memcmp(d.rgba.data() + (i - 1) * frameBytes,
-                                 d.rgba.data() + i * frameBytes, frameBytes))
+        EXPECT_NE(0, std::memcmp(d.rgba.data() + std::size_t(i - 1) * frameBytes,
+                                 d.rgba.data() + std::size_t(i) * frameBytes, frameBytes))
             << "PNG " << c.number << " frames " << i - 1 << " and " << i << " are identical";
     }
 }
@@ -102,7 +102,8 @@ struct Strip {
         : d(decode(flm::findPngResource(number))), frames(frameCount) {}
     int frameHeight() const { return int(d.height) / frames; }
     const unsigned char* px(int frame, int x, int y) const {
-        return d.rgba.data() + (std::size_t(frame * frameHeight() + y) * d.width + x) * 4;
+        return d.rgba.data() +
+               (std::size_t(frame * frameHeight() + y) * d.width + std::size_t(x)) * 4;
     }
     // Brightness 0..255 as seen over black (alpha applied).
     double luma(int frame, int x, int y) const {

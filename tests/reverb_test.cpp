@@ -5,8 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/primes.h"
-
 namespace flm {
 
 struct ReverbTestAccess {
@@ -40,7 +38,9 @@ struct ReverbTestAccess {
     static double networkEnergy(const ReverbUnit& u) {
         double e = 0.0;
         const auto add = [&e](const DelayLine& d) {
-            for (int i = 0; i < d.length_; ++i) e += d.buffer_[i] * d.buffer_[i];
+            for (int i = 0; i < d.length_; ++i)
+                e +=
+                    d.buffer_[static_cast<std::size_t>(i)] * d.buffer_[static_cast<std::size_t>(i)];
         };
         for (const ReverbComb& c : u.network_.combs_) add(c);
         for (const ReverbAllpass& a : u.network_.allpasses_) add(a);
@@ -63,41 +63,9 @@ void runEmptyBlock(ReverbUnit& u) {
     u.process(&l, &r, 0);
 }
 
-TEST(Primes, TableIsTheFirstTenThousandPrimes) {
-    EXPECT_EQ(kFirstPrimes[0], 2);
-    EXPECT_EQ(kFirstPrimes[1], 3);
-    EXPECT_EQ(kFirstPrimes[24], 97);
-    EXPECT_EQ(kFirstPrimes[999], 7919);
-    EXPECT_EQ(kFirstPrimes[kPrimeCount - 1], 104729);
-    // Independent trial division over a stretch of the table.
-    for (int i = 0; i < kPrimeCount; i += 97) {
-        const int p = kFirstPrimes[i];
-        for (int d = 2; d * d <= p; ++d) ASSERT_NE(p % d, 0) << p;
-        if (i > 0) {
-            for (int q = kFirstPrimes[i - 1] + 1; q < p; ++q) {
-                bool composite = false;
-                for (int d = 2; d * d <= q && !composite; ++d) composite = q % d == 0;
-                ASSERT_TRUE(composite) << "missing prime " << q;
-            }
-        }
-    }
-}
-
-TEST(Primes, NearestPrime) {
-    struct Case {
-        double x;
-        int prime;
-    };
-    const Case cases[] = {{4.0, 3},           {9.0, 7},       {1.0, 2},  {0.3, 2},
-                          {200000.0, 104729}, {1117.2, 1117}, {-5.0, 2}, {NAN, 2}};
-    for (const Case& c : cases) EXPECT_EQ(nearestPrime(c.x), c.prime) << c.x;
-    EXPECT_EQ(nearestPrimeIndex(200000.0), kPrimeCount - 1);
-    EXPECT_EQ(nearestPrimeIndex(4.0), 1);
-}
-
 std::vector<double> impulseThrough(ReverbComb& c, int n) {
-    std::vector<double> out(n);
-    for (int i = 0; i < n; ++i) out[i] = c.process(i == 0 ? 1.0 : 0.0);
+    std::vector<double> out(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = c.process(i == 0 ? 1.0 : 0.0);
     return out;
 }
 
@@ -107,7 +75,7 @@ TEST(ReverbComb, EchoesThroughItsDampedFeedback) {
     const std::vector<double> out = impulseThrough(c, 15);
     for (int i = 0; i < 15; ++i) {
         if (i != 7 && i != 14) {
-            EXPECT_EQ(out[i], 0.0) << i;
+            EXPECT_EQ(out[static_cast<std::size_t>(i)], 0.0) << i;
         }
     }
     EXPECT_EQ(out[7], 1.0);
@@ -125,7 +93,7 @@ TEST(ReverbAllpass, PassesInputInvertedThenEchoesAtHalfGain) {
     ReverbAllpass a;
     a.init(0.5, 5);
     std::vector<double> out(16);
-    for (int i = 0; i < 16; ++i) out[i] = a.process(i == 0 ? 1.0 : 0.0);
+    for (int i = 0; i < 16; ++i) out[static_cast<std::size_t>(i)] = a.process(i == 0 ? 1.0 : 0.0);
     std::vector<double> expected(16, 0.0);
     expected[0] = -1.0;
     expected[5] = 1.0;
@@ -199,9 +167,9 @@ TEST(ReverbNetwork, ImpulseReachesEachSideAfterItsFirstComb) {
     int firstLeft = -1;
     int firstRight = -1;
     for (int i = 0; i < count; ++i) {
-        if (firstLeft < 0 && left[i] != 0.0)
+        if (firstLeft < 0 && left[static_cast<std::size_t>(i)] != 0.0)
             firstLeft = i;
-        if (firstRight < 0 && right[i] != 0.0)
+        if (firstRight < 0 && right[static_cast<std::size_t>(i)] != 0.0)
             firstRight = i;
     }
     EXPECT_EQ(firstLeft, 1116);
@@ -222,9 +190,15 @@ TEST(ReverbNetwork, ZeroWidthSumsBothBanks) {
     a.process(la.data(), ra.data(), 2000);
     b.process(lb.data(), rb.data(), 2000);
     for (int i = 0; i < 2000; ++i) {
-        const double mono = 0.5 * (0.5 * la[i] + 0.5 * ra[i]) + 0.5 * in[i];
-        ASSERT_NEAR(lb[i], mono, 1e-15) << i;
-        ASSERT_NEAR(rb[i], 0.5 * (0.5 * la[i] + 0.5 * ra[i]), 1e-15) << i;
+        const double mono =
+            0.5 * (0.5 * la[static_cast<std::size_t>(i)] + 0.5 * ra[static_cast<std::size_t>(i)]) +
+            0.5 * in[static_cast<std::size_t>(i)];
+        ASSERT_NEAR(lb[static_cast<std::size_t>(i)], mono, 1e-15) << i;
+        ASSERT_NEAR(
+            rb[static_cast<std::size_t>(i)],
+            0.5 * (0.5 * la[static_cast<std::size_t>(i)] + 0.5 * ra[static_cast<std::size_t>(i)]),
+            1e-15)
+            << i;
     }
 }
 
@@ -332,8 +306,8 @@ TEST(ReverbUnit, InactiveUnitPassesTheInput) {
     ReverbUnit u;
     std::vector<double> l(4096), r(4096);
     for (int i = 0; i < 4096; ++i) {
-        l[i] = std::sin(0.01 * i);
-        r[i] = std::cos(0.013 * i);
+        l[static_cast<std::size_t>(i)] = std::sin(0.01 * i);
+        r[static_cast<std::size_t>(i)] = std::cos(0.013 * i);
     }
     u.process(l.data(), r.data(), 4096);
     u.setParameter(ReverbUnit::kOn, 0.2);
@@ -358,7 +332,7 @@ TEST(ReverbUnit, SwitchingOnRestartsFromSilence) {
     std::vector<double> settle(4096, 0.0);
     wetResponse(u, settle);
     std::vector<double> burst(4096, 0.0);
-    for (int i = 0; i < 512; ++i) burst[i] = std::sin(0.2 * i);
+    for (int i = 0; i < 512; ++i) burst[static_cast<std::size_t>(i)] = std::sin(0.2 * i);
     wetResponse(u, burst);
     u.setParameter(ReverbUnit::kOn, 0.0);
     wetResponse(u, settle);  // fade ends, network frozen with a tail in it
@@ -393,10 +367,11 @@ TEST(ReverbUnit, SwitchingOnFadesTheNetworkInputIn) {
     double ramp = 0.0;
     for (int i = 0; i < n; ++i) {
         ramp = std::min(ramp + 1.0 / 882.0, 1.0);
-        rl[i] = in[i] * ramp;
+        rl[static_cast<std::size_t>(i)] = in[static_cast<std::size_t>(i)] * ramp;
     }
     reference.process(rl.data(), rr.data(), n);
-    for (int i = 0; i < n; ++i) ASSERT_NEAR(wet[i], rl[i], 1e-12) << i;
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR(wet[static_cast<std::size_t>(i)], rl[static_cast<std::size_t>(i)], 1e-12) << i;
     EXPECT_EQ(wet[1115], 0.0);
     EXPECT_GT(std::fabs(wet[1116]), 0.0);
     EXPECT_LT(std::fabs(wet[1116]), 0.3 * 0.5 / 441.0) << "the first echo enters faded";
@@ -409,7 +384,7 @@ TEST(ReverbUnit, SwitchingOnInsideTheOffFadeLetsTheTailFadeOut) {
     ReverbUnit u;
     ReverbUnit offOnly;
     std::vector<double> burst(4096, 0.0);
-    for (int i = 0; i < 4096; ++i) burst[i] = std::sin(0.05 * i);
+    for (int i = 0; i < 4096; ++i) burst[static_cast<std::size_t>(i)] = std::sin(0.05 * i);
     for (ReverbUnit* x : {&u, &offOnly}) {
         wetResponse(*x, burst);
         x->setParameter(ReverbUnit::kOn, 0.0);
@@ -433,7 +408,7 @@ TEST(ReverbUnit, TailDecaysAndNeverTurnsDenormal) {
     u.setDecay(0.9);
     u.setDamping(0.0);
     std::vector<double> burst(4410, 0.0);
-    for (int i = 0; i < 4410; ++i) burst[i] = (i % 50 < 25) ? 0.9 : -0.9;
+    for (int i = 0; i < 4410; ++i) burst[static_cast<std::size_t>(i)] = (i % 50 < 25) ? 0.9 : -0.9;
     wetResponse(u, burst);
     // Peak of each following half second of silence falls steadily.
     const std::vector<double> half(22050, 0.0);

@@ -6,14 +6,14 @@
 #include <complex>
 #include <vector>
 
-#include "tests/biquad_response.h"
+#include "tests/test_support.h"
 
 namespace flm {
 namespace {
 
-using testing_support::dB;
-using testing_support::noise;
-using testing_support::response;
+using test::dB;
+using test::noise;
+using test::response;
 
 constexpr double kFs = 44100.0;
 
@@ -46,11 +46,11 @@ TEST(BandSplitter, SineAtCrossoverComesOutAtHalfAmplitudeOnBothSides) {
     s.setParameter(BandSplitter::kMode, 1.0);
     s.setParameter(BandSplitter::kCrossover, 632.46);
     const int n = 22050;
-    const std::vector<double> in = testing_support::sine(n, 632.46, kFs);
+    const std::vector<double> in = test::sine(n, 632.46, kFs);
     std::vector<double> a(n), b(n);
     s.process(in.data(), a.data(), b.data(), n);
-    EXPECT_NEAR(testing_support::peak(a, n / 2), 0.5, 1e-3);
-    EXPECT_NEAR(testing_support::peak(b, n / 2), 0.5, 1e-3);
+    EXPECT_NEAR(test::peak(a, n / 2), 0.5, 1e-3);
+    EXPECT_NEAR(test::peak(b, n / 2), 0.5, 1e-3);
 }
 
 TEST(BandSplitter, NormalModeCopiesInputToBothOutputs) {

@@ -6,10 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace flm {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 
 // Runs a stage until its pending crossfade has ended, on silence.
 void settle(TubeStage& stage) {
@@ -196,14 +198,14 @@ TEST(TubeStageTest, FeedbackPathSolvesTheLoopExactly) {
 
 double sineGain(TubeStage& stage, double freq, double amp, double fs) {
     const int n = static_cast<int>(fs);
-    std::vector<double> y(n);
+    std::vector<double> y(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        y[i] = amp * std::sin(2.0 * kPi * freq * i / fs);
+        y[static_cast<std::size_t>(i)] = amp * std::sin(2.0 * kPi * freq * i / fs);
     }
     stage.process(y.data(), n);
     double peak = 0.0;
     for (int i = n / 2; i < n; ++i) {
-        peak = std::fmax(peak, std::fabs(y[i]));
+        peak = std::fmax(peak, std::fabs(y[static_cast<std::size_t>(i)]));
     }
     return peak / amp;
 }
@@ -276,12 +278,12 @@ TEST(TubeStageTest, CrossfadeHoldsOldSetForOneMsThenReachesNewSet) {
     stage.process(y.data(), static_cast<int>(y.size()));
     const int hold = static_cast<int>(0.001 * fs);  // 44 samples while position >= 1
     for (int i = 0; i <= hold; ++i) {
-        ASSERT_DOUBLE_EQ(y[i], 0.25) << i;
+        ASSERT_DOUBLE_EQ(y[static_cast<std::size_t>(i)], 0.25) << i;
     }
     EXPECT_GT(y[hold + 2], 0.25);
     const int end = static_cast<int>(0.021 * fs) + 1;
     for (int i = end; i < 2000; ++i) {
-        ASSERT_DOUBLE_EQ(y[i], 0.5) << i;
+        ASSERT_DOUBLE_EQ(y[static_cast<std::size_t>(i)], 0.5) << i;
     }
 }
 

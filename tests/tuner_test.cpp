@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace flm {
 namespace {
 
-const double kPi = 3.14159265358979323846;
+using flm::test::kPi;
 
 struct Reading {
     int32_t note;
@@ -37,7 +39,7 @@ void feedSine(Tuner& tuner, double hz, double seconds, double rate = 44100.0,
     while (done < total) {
         const int n = std::min(512, total - done);
         for (int i = 0; i < n; ++i) {
-            block[i] = amplitude * std::sin(phase);
+            block[static_cast<std::size_t>(i)] = amplitude * std::sin(phase);
             phase += 2.0 * kPi * hz / rate;
             if (phase > 2.0 * kPi) {
                 phase -= 2.0 * kPi;

@@ -211,7 +211,7 @@ class MinimumPhase {
         const double c1 = -2.0 * std::cos(w0);
         const int half = kFftSize / 2;
         for (int k = 0; k <= half; ++k) {
-            spectrum_[k][0] = db[k] * std::log(10.0) / 20.0;
+            spectrum_[k][0] = db[static_cast<std::size_t>(k)] * std::log(10.0) / 20.0;
             spectrum_[k][1] = 0.0;
         }
         fftw_execute(toReal_);
@@ -247,9 +247,9 @@ class MinimumPhase {
             spectrum_[k][1] = h.imag();
         }
         fftw_execute(toReal_);
-        std::vector<double> out(taps);
+        std::vector<double> out(static_cast<std::size_t>(taps));
         for (int n = 0; n < taps; ++n) {
-            out[n] = real_[n] / kFftSize;
+            out[static_cast<std::size_t>(n)] = real_[n] / kFftSize;
         }
         return out;
     }
@@ -285,16 +285,16 @@ struct Measured {
 Measured measure(const std::vector<double>& h, double rate) {
     Measured m;
     for (int k = 0; k < kTaps; ++k) {
-        if (std::fabs(h[k]) > std::fabs(m.peakValue)) {
-            m.peakValue = h[k];
+        if (std::fabs(h[static_cast<std::size_t>(k)]) > std::fabs(m.peakValue)) {
+            m.peakValue = h[static_cast<std::size_t>(k)];
             m.peakTap = k;
         }
-        m.sum += h[k];
-        m.energy += h[k] * h[k];
+        m.sum += h[static_cast<std::size_t>(k)];
+        m.energy += h[static_cast<std::size_t>(k)] * h[static_cast<std::size_t>(k)];
     }
     double running = 0.0;
     for (int k = 0; k < kTaps; ++k) {
-        running += h[k] * h[k];
+        running += h[static_cast<std::size_t>(k)] * h[static_cast<std::size_t>(k)];
         if (running >= 0.99 * m.energy) {
             m.energyTap = k;
             break;
@@ -346,7 +346,7 @@ std::vector<double> render(MinimumPhase& mp, const Design& d, double rate, doubl
     curve.set(x, d.knotDb);
     std::vector<double> db(kFftSize / 2 + 1);
     for (int k = 0; k <= kFftSize / 2; ++k) {
-        db[k] = targetDb(d, curve, k * rate / kFftSize, centreHz);
+        db[static_cast<std::size_t>(k)] = targetDb(d, curve, k * rate / kFftSize, centreHz);
     }
     std::vector<double> h = mp.design(db, d.shape, rate, kTaps);
     // Box and panel resonances: the same decaying modes in continuous time at
@@ -359,21 +359,23 @@ std::vector<double> render(MinimumPhase& mp, const Design& d, double rate, doubl
         for (int k = 0; k < kTaps; ++k) {
             const double time = k / rate;
             const double onset = 1.0 - std::exp(-time / 0.4e-3);
-            h[k] += a * onset * std::exp(-time / (tau * m.decay)) *
-                    std::sin(2.0 * kPi * m.hz * time + m.phase);
+            h[static_cast<std::size_t>(k)] += a * onset * std::exp(-time / (tau * m.decay)) *
+                                              std::sin(2.0 * kPi * m.hz * time + m.phase);
         }
     }
     const double damp = std::clamp(d.shape.dampMs, 1.0, 1000.0) * 1e-3;
     const double late = std::max(d.shape.lateMs, 0.5) * 1e-3 * rate;
     const double lateDamp = std::clamp(d.shape.lateDampMs, 0.3, 1e9) * 1e-3 * rate;
     for (int k = 0; k < kTaps; ++k) {
-        h[k] *= std::exp(-k / (rate * damp) - std::max(0.0, k - late) / lateDamp);
+        h[static_cast<std::size_t>(k)] *=
+            std::exp(-k / (rate * damp) - std::max(0.0, k - late) / lateDamp);
     }
     // Raised-cosine fade that never reaches zero on the last tap.
     const int fade = std::clamp(static_cast<int>(d.shape.fade), 16, kTaps - 64);
     const int start = kTaps - fade;
     for (int k = start; k < kTaps; ++k) {
-        h[k] *= 0.5 * (1.0 + std::cos(kPi * (k - start + 1) / (fade + 1)));
+        h[static_cast<std::size_t>(k)] *=
+            0.5 * (1.0 + std::cos(kPi * (k - start + 1) / (fade + 1)));
     }
     // The tail beyond the last tap leaves a low-frequency offset; spread it
     // evenly so that the taps reach the cabinet's sum.
@@ -415,7 +417,7 @@ void minimise(std::vector<double>& p, const std::vector<double>& step,
         for (size_t i = 0; i <= n; ++i) {
             if (i != worst) {
                 for (size_t j = 0; j < n; ++j) {
-                    centre[j] += simplex[i][j] / n;
+                    centre[j] += simplex[i][j] / static_cast<double>(n);
                 }
             }
         }
@@ -640,7 +642,7 @@ Deviation deviationFrom(const std::vector<double>& h, double rate, const std::ve
             d.worstHz = grid[i];
         }
         if (dev > 2.0) {
-            d.beyondTwoDb += 1.0 / grid.size();
+            d.beyondTwoDb += 1.0 / static_cast<double>(grid.size());
         }
     }
     return d;
@@ -749,8 +751,8 @@ std::vector<double> designFirstSet(std::vector<std::unique_ptr<MinimumPhase>>& d
     for (std::thread& t : searches) {
         t.join();
     }
-    const std::vector<double> p =
-        starts[std::min_element(found.begin(), found.end()) - found.begin()];
+    const std::vector<double> p = starts[static_cast<std::size_t>(
+        std::min_element(found.begin(), found.end()) - found.begin())];
     *base = fitVoicing(*designers[0], v, shapeFrom(p), kFigures[0][cab].sum, c.modes, h);
     Deviation voicing;
     voicing.worst = voicingError(*h, v);
@@ -789,7 +791,9 @@ std::vector<double> designOtherSet(MinimumPhase& mp, const Cabinet& c, int set,
     Design base = firstBase;
     if (ownStart) {
         std::vector<double> unused;
-        base = fitVoicing(mp, v, shapeFrom(std::vector<double>(q.begin(), q.begin() + level)),
+        base = fitVoicing(mp, v,
+                          shapeFrom(std::vector<double>(
+                              q.begin(), q.begin() + static_cast<std::ptrdiff_t>(level))),
                           kFigures[0][cab].sum, c.modes, &unused);
     }
     const std::vector<double> grid = ownStart ? fineGrid() : coarseGrid();
@@ -873,7 +877,8 @@ void designCabinet(std::vector<std::unique_ptr<MinimumPhase>>& designers, int ca
     std::vector<std::thread> threads;
     for (int set = std::max(first, 1); set <= last; ++set) {
         threads.emplace_back([&, set] {
-            const std::vector<double> taps = designOtherSet(*designers[set], c, set, h, p, base);
+            const std::vector<double> taps =
+                designOtherSet(*designers[static_cast<std::size_t>(set)], c, set, h, p, base);
             std::copy(taps.begin(), taps.end(), table.begin() + (set * 3 + cab) * kTaps);
         });
     }
@@ -1014,8 +1019,9 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (int cab = 0; cab < 3; ++cab) {
         if (only < 0 || only == cab) {
-            threads.emplace_back(
-                [&, cab] { designCabinet(designers[cab], cab, first, last, table); });
+            threads.emplace_back([&, cab] {
+                designCabinet(designers[static_cast<std::size_t>(cab)], cab, first, last, table);
+            });
         }
     }
     for (std::thread& t : threads) {

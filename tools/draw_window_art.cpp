@@ -246,7 +246,7 @@ struct ValueNoise {
     ValueNoise(int w, int h, double cellSize, std::uint32_t seed)
         : gw(int(w / cellSize) + 3), gh(int(h / cellSize) + 3), cell(cellSize) {
         Random rnd(seed);
-        grid.resize(std::size_t(gw) * gh);
+        grid.resize(std::size_t(gw) * std::size_t(gh));
         for (double& g : grid) g = rnd.signedUnit();
     }
     double at(double x, double y) const {
@@ -254,7 +254,9 @@ struct ValueNoise {
         const int ix = int(fx), iy = int(fy);
         const double tx = fx - ix, ty = fy - iy;
         const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
-        auto g = [&](int i, int j) { return grid[std::size_t(j) * gw + i]; };
+        auto g = [&](int i, int j) {
+            return grid[std::size_t(j) * std::size_t(gw) + std::size_t(i)];
+        };
         const double a = g(ix, iy) + (g(ix + 1, iy) - g(ix, iy)) * sx;
         const double b = g(ix, iy + 1) + (g(ix + 1, iy + 1) - g(ix, iy + 1)) * sx;
         return a + (b - a) * sy;
@@ -277,7 +279,7 @@ void fillPixels(cairo_surface_t* s, F colourAt) {
     const int stride = cairo_image_surface_get_stride(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
         for (int x = 0; x < w; ++x) {
             const Rgb c = colourAt(x, y);
             row[x] = 0xff000000u | (std::uint32_t(toByte(c.r)) << 16) |
@@ -304,21 +306,23 @@ cairo_surface_t* faceTexture(int w, int h, std::uint32_t seed, double base) {
 cairo_surface_t* brushedTexture(int w, int h, std::uint32_t seed, double base) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     Random rnd(seed);
-    std::vector<double> streak(std::size_t(w + 64) * h);
+    std::vector<double> streak(std::size_t(w + 64) * std::size_t(h));
     for (double& v : streak) v = rnd.signedUnit();
     // Averaging along x turns the noise into long brush strokes.
-    std::vector<double> brushed(std::size_t(w) * h);
+    std::vector<double> brushed(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y) {
         double sum = 0;
-        for (int x = 0; x < 48; ++x) sum += streak[std::size_t(y) * (w + 64) + x];
+        for (int x = 0; x < 48; ++x)
+            sum += streak[std::size_t(y) * std::size_t(w + 64) + std::size_t(x)];
         for (int x = 0; x < w; ++x) {
-            brushed[std::size_t(y) * w + x] = sum / 48;
-            sum +=
-                streak[std::size_t(y) * (w + 64) + x + 48] - streak[std::size_t(y) * (w + 64) + x];
+            brushed[std::size_t(y) * std::size_t(w) + std::size_t(x)] = sum / 48;
+            sum += streak[std::size_t(y) * std::size_t(w + 64) + std::size_t(x + 48)] -
+                   streak[std::size_t(y) * std::size_t(w + 64) + std::size_t(x)];
         }
     }
     fillPixels(s, [&](int x, int y) {
-        const double v = base + 0.09 * brushed[std::size_t(y) * w + x] + 0.012 * rnd.signedUnit();
+        const double v = base + 0.09 * brushed[std::size_t(y) * std::size_t(w) + std::size_t(x)] +
+                         0.012 * rnd.signedUnit();
         return Rgb{v, v * 1.005, v * 1.02};
     });
     return s;

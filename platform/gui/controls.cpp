@@ -256,7 +256,8 @@ float CVerticalSlider::valueForHandleTop(float handleTop) const {
     if (travel_ <= 0) {
         return value_;
     }
-    const float pos = clampTo((handleTop - static_cast<float>(size_.top)) / travel_, 0.0f, 1.0f);
+    const float pos = clampTo(
+        (handleTop - static_cast<float>(size_.top)) / static_cast<float>(travel_), 0.0f, 1.0f);
     const float n = (style_ & kTop) ? pos : 1.0f - pos;
     return min_ + n * (max_ - min_);
 }

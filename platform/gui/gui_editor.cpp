@@ -9,7 +9,7 @@ std::atomic<VSTGUI::int32> knobMode{VSTGUI::kCircularMode};
 
 }  // namespace
 
-AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect), effect(effect), rect() {}
+AEffGUIEditor::AEffGUIEditor(AudioEffect* owner) : AEffEditor(owner), effect(owner), rect() {}
 
 AEffGUIEditor::~AEffGUIEditor() = default;
 

@@ -8,7 +8,7 @@
 // in open (after calling this base's open) and takes it down in close.
 class AEffGUIEditor : public AEffEditor, public VSTGUI::VSTGUIEditorInterface {
   public:
-    explicit AEffGUIEditor(AudioEffect* effect);
+    explicit AEffGUIEditor(AudioEffect* owner);
     ~AEffGUIEditor() override;
 
     // Answers the editor rectangle.

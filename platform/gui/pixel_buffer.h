@@ -21,9 +21,11 @@ struct PixelBuffer {
     PixelBuffer() = default;
     PixelBuffer(CCoord w, CCoord h, std::uint32_t fill = 0xFF000000u);
 
-    std::uint32_t* row(CCoord y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
+    std::uint32_t* row(CCoord y) {
+        return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
     const std::uint32_t* row(CCoord y) const {
-        return pixels.data() + static_cast<std::size_t>(y) * width;
+        return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     }
     std::uint32_t pixel(CCoord x, CCoord y) const { return row(y)[x]; }
     CRect bounds() const { return CRect(0, 0, width, height); }

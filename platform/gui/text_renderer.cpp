@@ -161,7 +161,8 @@ void blendGlyph(PixelBuffer& target, const CRect& area, FT_GlyphSlot slot, FT_Po
                 continue;
             }
             // Coverage times the colour's own alpha, over a premultiplied pixel.
-            const std::uint32_t a = (src[col] * color.alpha + 127) / 255;
+            const std::uint32_t a =
+                static_cast<std::uint32_t>((src[col] * color.alpha + 127) / 255);
             const std::uint32_t d = dst[px];
             auto mix = [a](std::uint32_t c, std::uint32_t under) {
                 return (c * a + under * (255 - a) + 127) / 255;

@@ -151,7 +151,9 @@ class X11Window : public PlatformWindow {
         for (CCoord y = r.top; y < r.bottom; ++y) {
             const std::uint32_t* src = buffer.row(y);
             if (directPixels_) {
-                std::memcpy(image_->data + static_cast<std::size_t>(y) * image_->bytes_per_line +
+                std::memcpy(image_->data +
+                                static_cast<std::size_t>(y) *
+                                    static_cast<std::size_t>(image_->bytes_per_line) +
                                 static_cast<std::size_t>(r.left) * 4,
                             src + r.left, static_cast<std::size_t>(r.width()) * 4);
             } else {

@@ -1,9 +1,9 @@
+#include "engine/dynamics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "engine/dynamics.h"
 
 namespace flm {
 namespace {
@@ -112,12 +112,12 @@ TEST(CompressorTest, AmountChangeCrossfadesAfterOneMillisecond) {
     const double newGain = compressorGain(comp.currentSet(), comp.currentSet().env);
     ASSERT_GT(newGain, oldGain * 1.5);
     for (int i = 0; i <= 44; ++i) {
-        ASSERT_DOUBLE_EQ(y[i], oldGain * 0.1) << i;
+        ASSERT_DOUBLE_EQ(y[static_cast<std::size_t>(i)], oldGain * 0.1) << i;
     }
     EXPECT_GT(y[46], oldGain * 0.1);
     EXPECT_LT(y[1366], newGain * 0.1);
     for (int i = 1368; i < 2000; ++i) {
-        ASSERT_DOUBLE_EQ(y[i], newGain * 0.1) << i;
+        ASSERT_DOUBLE_EQ(y[static_cast<std::size_t>(i)], newGain * 0.1) << i;
     }
 }
 

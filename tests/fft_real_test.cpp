@@ -1,0 +1,70 @@
+#include "engine/fft_real.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace flm {
+namespace {
+
+using test::noise;
+
+TEST(RealFft, ForwardGivesPackedSpectrumAndInverseReturnsHalfLengthTimes) {
+    RealFft fft;
+    for (int n : {2, 16, 128, 4096}) {
+        const std::vector<double> x = noise(n, 7u + static_cast<unsigned>(n));
+        std::vector<double> a = x;
+        fft.forward(a.data(), n);
+        double worst = 0.0;
+        for (int k = 0; k <= n / 2; k += (n > 64 ? 37 : 1)) {
+            double re = 0.0;
+            double im = 0.0;
+            for (int j = 0; j < n; ++j) {
+                re += x[static_cast<std::size_t>(j)] * std::cos(2.0 * test::kPi * j * k / n);
+                im += x[static_cast<std::size_t>(j)] * std::sin(2.0 * test::kPi * j * k / n);
+            }
+            if (k == 0) {
+                worst = std::max(worst, std::fabs(a[0] - re));
+            } else if (k == n / 2) {
+                worst = std::max(worst, std::fabs(a[1] - re));
+            } else {
+                worst = std::max(worst, std::fabs(a[static_cast<std::size_t>(2 * k)] - re));
+                worst = std::max(worst, std::fabs(a[static_cast<std::size_t>(2 * k + 1)] - im));
+            }
+        }
+        // Nyquist bin checked on its own, since the stride may skip it.
+        double nyquist = 0.0;
+        for (int j = 0; j < n; ++j) {
+            nyquist +=
+                (j % 2 == 0 ? x[static_cast<std::size_t>(j)] : -x[static_cast<std::size_t>(j)]);
+        }
+        worst = std::max(worst, std::fabs(a[1] - nyquist));
+        EXPECT_LT(worst, 1e-13 * n) << "n = " << n;
+
+        fft.inverse(a.data(), n);
+        double roundTrip = 0.0;
+        for (int j = 0; j < n; ++j) {
+            roundTrip = std::max(roundTrip, std::fabs(a[static_cast<std::size_t>(j)] -
+                                                      0.5 * n * x[static_cast<std::size_t>(j)]));
+        }
+        EXPECT_LT(roundTrip, 1e-13 * n) << "n = " << n;
+    }
+}
+
+TEST(RealFft, UnsupportedLengthsLeaveTheDataAlone) {
+    RealFft fft;
+    std::vector<double> a = noise(8192, 3u);
+    const std::vector<double> before = a;
+    for (int n : {0, 1, 3, 24, 8192}) {
+        fft.forward(a.data(), n);
+        fft.inverse(a.data(), n);
+    }
+    EXPECT_EQ(a, before);
+}
+
+}  // namespace
+}  // namespace flm

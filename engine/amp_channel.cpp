@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/denormal.h"
+#include "engine/held_power.h"
 #include "engine/value_maps.h"
 
 namespace flm {
@@ -14,38 +15,6 @@ namespace {
 constexpr int kWarmUpRounds = 20000;
 constexpr double kWarmUpLevel = 1e-10;
 constexpr int kMaxOversampling = 4;
-
-// Held power: rises at once, falls by decay per sample.
-void meterBlock(double& level, double decay, const double* block, int count) {
-    for (int i = 0; i < count; ++i) {
-        level = denormalGuard(level * decay);
-        const double power = block[i] * block[i];
-        if (power >= level) {
-            level = power;
-        }
-    }
-}
-
-// meterBlock on two blocks at once; the two holds are independent.
-void meterPair(double& levelA, double decayA, const double* blockA, double& levelB, double decayB,
-               const double* blockB, int count) {
-    double a = levelA;
-    double b = levelB;
-    for (int i = 0; i < count; ++i) {
-        a = denormalGuard(a * decayA);
-        b = denormalGuard(b * decayB);
-        const double powerA = blockA[i] * blockA[i];
-        const double powerB = blockB[i] * blockB[i];
-        if (powerA >= a) {
-            a = powerA;
-        }
-        if (powerB >= b) {
-            b = powerB;
-        }
-    }
-    levelA = a;
-    levelB = b;
-}
 
 }  // namespace
 
@@ -70,87 +39,74 @@ OversamplingChoice chooseOversampling(double fs) {
 
 AmpChannel::AmpChannel() {
     base_.setEnabled(1.0);
-    sign_ = 1.0;
 
-    compressor_.setParameter(0, 1.0);
-    compressor_.setParameter(1, 1.0);
-    compressor_.setParameter(2, 0.5);
-    compressor_.setParameter(3, 0.001);
-    compressor_.setParameter(4, 0.25);
+    compressor_.setParameter(Compressor::kOn, 1.0);
+    compressor_.setParameter(Compressor::kLaw, 1.0);
+    compressor_.setParameter(Compressor::kAmount, 0.5);
+    compressor_.setParameter(Compressor::kAttack, 0.001);
+    compressor_.setParameter(Compressor::kRelease, 0.25);
 
-    gainNetwork_.setParameter(0, 0.0);
-    gainNetwork_.setParameter(1, 0.5);
+    gainNetwork_.setParameter(GainNetwork::kTopology, 0.0);
+    gainNetwork_.setParameter(GainNetwork::kPot, 0.5);
 
     const double preamp[] = {1.0, 50.0, 1.0, 0.7, 0.37, 0.0, 1.0, -11.0, 1000.0};
     for (unsigned i = 0; i < 9; ++i) {
         preamp_.setParameter(i, preamp[i]);
     }
-    bass_.setAllParameters(true, 11, 90.0, 0.7071, 0.0);
-    mids_.setAllParameters(true, 10, 350.0, 1.414, 0.0);
-    treble_.setAllParameters(true, 12, 1000.0, 0.7071, 0.0);
+    bass_.setAllParameters(true, kBiquadLowShelf2, 90.0, 0.7071, 0.0);
+    mids_.setAllParameters(true, kBiquadPeaking2, 350.0, 1.414, 0.0);
+    treble_.setAllParameters(true, kBiquadHighShelf2, 1000.0, 0.7071, 0.0);
     const double powerAmp[] = {1.0, 1.0, 1.0, 0.95, 0.0, 0.0, 0.0, -6.0, 650.0};
     for (unsigned i = 0; i < 9; ++i) {
         powerAmp_.setParameter(i, powerAmp[i]);
     }
 
-    sampleRate_ = 0.0;
+    // Also reserves the oversampled room for one block at factor 4.
     setSampleRate(44100.0);
-
-    factor_ = 4;
-    interpolationGain_ = 4.0;
-    oversampled_.reserve(kMaxOversampling);
-    interpolationIndex_ = 0;
-    decimationIndex_ = 0;
-    for (int j = 0; j < kOversamplingFirLength; ++j) {
-        interpolationRing_[j] = 0.0;
-        decimationRing_[j] = 0.0;
-    }
-    levelMeter_ = 0.0;
-    outputMeter_ = 0.0;
 }
 
 AmpChannel::~AmpChannel() = default;
 
 void AmpChannel::setParameter(unsigned index, double x) {
     switch (index) {
-        case 0:
+        case kOn:
             base_.setEnabled(x >= 0.5 ? 1.0 : 0.0);
             break;
-        case 1:
+        case kInvert:
             sign_ = x >= 0.5 ? -1.0 : 1.0;
             break;
-        case 2:
-            compressor_.setParameter(0, x >= 0.5 ? 1.0 : 0.0);
+        case kCompressorOn:
+            compressor_.setParameter(Compressor::kOn, x >= 0.5 ? 1.0 : 0.0);
             break;
-        case 3:
-            compressor_.setParameter(2, x);
+        case kAmount:
+            compressor_.setParameter(Compressor::kAmount, x);
             break;
-        case 4:
-            compressor_.setParameter(3, mapLinear(x, 0.001, 0.05));
+        case kAttack:
+            compressor_.setParameter(Compressor::kAttack, mapLinear(x, 0.001, 0.05));
             break;
-        case 5:
-            gainNetwork_.setParameter(1, mapLinear(x, 0.02, 1.0));
+        case kGain:
+            gainNetwork_.setParameter(GainNetwork::kPot, mapLinear(x, 0.02, 1.0));
             break;
-        case 6:
-            preamp_.setParameter(9, x >= 0.5 ? 40.0 : 20.0);
+        case kBoost:
+            preamp_.setParameter(TubeStage::kGainDb, x >= 0.5 ? 40.0 : 20.0);
             break;
-        case 7:
-            bass_.setParameter(4, mapLinear(x, -15.0, 15.0));
+        case kBass:
+            bass_.setParameter(Biquad::kGainDb, mapLinear(x, -15.0, 15.0));
             break;
-        case 8:
-            mids_.setParameter(4, mapLinear(x, -12.0, 12.0));
+        case kMids:
+            mids_.setParameter(Biquad::kGainDb, mapLinear(x, -12.0, 12.0));
             break;
-        case 9:
-            mids_.setParameter(2, mapLog(x, 40.0, 4000.0));
+        case kMidsFrequency:
+            mids_.setParameter(Biquad::kFrequency, mapLog(x, 40.0, 4000.0));
             break;
-        case 10:
-            treble_.setParameter(4, mapLinear(x, -15.0, 15.0));
+        case kTreble:
+            treble_.setParameter(Biquad::kGainDb, mapLinear(x, -15.0, 15.0));
             break;
-        case 11:
-            powerAmp_.setParameter(9, mapLinear(x, -25.0, 15.0));
+        case kDrive:
+            powerAmp_.setParameter(TubeStage::kGainDb, mapLinear(x, -25.0, 15.0));
             break;
-        case 12:
-            powerAmp_.setParameter(3, x);
+        case kClip:
+            powerAmp_.setParameter(TubeStage::kHalfWidth, x);
             break;
         default:
             break;
@@ -162,7 +118,7 @@ void AmpChannel::setSampleRate(double fs) {
         return;
     }
     sampleRate_ = fs;
-    meterDecay_ = std::pow(0.5, 1.0 / (0.1 * fs));
+    meterDecay_ = meterDecayFor(fs);
     const OversamplingChoice choice = chooseOversampling(fs);
     factor_ = choice.factor;
     interpolationGain_ = static_cast<double>(choice.factor);

@@ -27,6 +27,21 @@ class AmpChannel {
     AmpChannel(const AmpChannel&) = delete;
     AmpChannel& operator=(const AmpChannel&) = delete;
 
+    enum Parameter {
+        kOn = 0,
+        kInvert = 1,
+        kCompressorOn = 2,
+        kAmount = 3,
+        kAttack = 4,
+        kGain = 5,
+        kBoost = 6,
+        kBass = 7,
+        kMids = 8,
+        kMidsFrequency = 9,
+        kTreble = 10,
+        kDrive = 11,
+        kClip = 12
+    };
     // 0 on, 1 invert, 2 compressor on, 3 amount, 4 attack, 5 gain, 6 boost,
     // 7 bass, 8 mids, 9 mids frequency, 10 treble, 11 drive, 12 clip; all
     // normalised 0..1. Other indices are ignored.

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "engine/denormal.h"
+#include "engine/held_power.h"
 #include "engine/value_maps.h"
 
 namespace flm {
@@ -16,54 +16,160 @@ enum class Rule : unsigned char { Ignored, Switch, Selector, Value };
 // Range checks of the value rule: none, 0 <= x <= 1, or x > 0.
 enum class Check : unsigned char { None, Unit, Positive };
 
-struct IndexRule {
+// The module setting an index drives.
+enum class Target : unsigned char {
+    None,
+    EngineSwitch,
+    Splitter,
+    ChannelA,
+    ChannelB,
+    // Both channels' on switches, from one selector position.
+    ChannelSelect,
+    Mixer,
+    Chorus,
+    Reverb,
+    ReverbDecay,
+    ReverbDamping,
+    Eq,
+    BrightFilter1,
+    // Both Bright filters, the same value to each.
+    BrightFilters,
+    DeepFilter,
+    Cabinet
+};
+
+// How a normalised value becomes the target's unit.
+enum class Mapping : unsigned char {
+    Raw,            // x
+    OneMinus,       // 1 - x
+    Linear,         // mapLinear(x, low, high)
+    Log,            // mapLog(x, low, high)
+    LogOfOneMinus,  // mapLog(1 - x, low, high)
+    LinearOfRoot5,  // mapLinear(x^0.2, low, high)
+};
+
+struct IndexRow {
     Rule rule;
     Check check;
     int positions;  // selectors only
+    Target target;
+    int parameter;  // the target module's parameter
+    Mapping mapping;
+    double low;
+    double high;
 };
 
-IndexRule ruleOf(int index) {
-    switch (index) {
-        case 2:
-        case 4:
-        case 8:
-        case 15:
-        case 19:
-        case 27:
-        case 31:
-        case 48:
-        case AmpEngine::kEngineSwitchIndex:
-            return {Rule::Switch, Check::None, 0};
-        case 0:
-            return {Rule::Selector, Check::None, 2};
-        case 3:
-            return {Rule::Selector, Check::None, 3};
-        case 51:
-            return {Rule::Selector, Check::None, 5};
-        case 1:
-        case 9:
-        case 10:
-        case 12:
-        case 13:
-        case 20:
-        case 21:
-        case 23:
-        case 24:
-        case 52:
-            return {Rule::Value, Check::None, 0};
-        case 11:
-        case 22:
-            return {Rule::Value, Check::Positive, 0};
-        default:
+constexpr IndexRow ignored() {
+    return {Rule::Ignored, Check::None, 0, Target::None, 0, Mapping::Raw, 0.0, 0.0};
+}
+// Sends exactly 0.0 or 1.0.
+constexpr IndexRow onOff(Target target, int parameter = 0) {
+    return {Rule::Switch, Check::None, 0, target, parameter, Mapping::Raw, 0.0, 0.0};
+}
+// Sends position - 1.
+constexpr IndexRow selector(int positions, Target target, int parameter = 0) {
+    return {Rule::Selector, Check::None, positions, target, parameter, Mapping::Raw, 0.0, 0.0};
+}
+constexpr IndexRow value(Check check, Target target, int parameter, Mapping mapping = Mapping::Raw,
+                         double low = 0.0, double high = 0.0) {
+    return {Rule::Value, check, 0, target, parameter, mapping, low, high};
+}
+
+using Ch = AmpChannel;
+using E = AmpEngine;
+constexpr Check kNone = Check::None;
+constexpr Check kUnit = Check::Unit;
+constexpr Check kPositive = Check::Positive;
+
+// One row per index 0..54. The channels map the raw value themselves.
+constexpr IndexRow kIndexRows[E::kEngineSwitchIndex + 1] = {
+    selector(2, Target::Splitter, BandSplitter::kMode),  // Mode: 1 Normal, 2 Biamp
+    value(kNone, Target::Splitter, BandSplitter::kCrossover, Mapping::Log, 80.0, 5000.0),
+    onOff(Target::ChannelB, Ch::kInvert),  // InvertB
+    selector(3, Target::ChannelSelect),    // Channel: B only, both, A only
+    onOff(Target::ChannelA, Ch::kCompressorOn),
+    value(kUnit, Target::ChannelA, Ch::kAmount),
+    value(kUnit, Target::ChannelA, Ch::kAttack),
+    value(kUnit, Target::ChannelA, Ch::kGain),
+    onOff(Target::ChannelA, Ch::kBoost),
+    value(kNone, Target::ChannelA, Ch::kBass),
+    value(kNone, Target::ChannelA, Ch::kMids),
+    value(kPositive, Target::ChannelA, Ch::kMidsFrequency),
+    value(kNone, Target::ChannelA, Ch::kTreble),
+    value(kNone, Target::ChannelA, Ch::kDrive),
+    value(kUnit, Target::ChannelA, Ch::kClip),
+    onOff(Target::ChannelB, Ch::kCompressorOn),
+    value(kUnit, Target::ChannelB, Ch::kAmount),
+    value(kUnit, Target::ChannelB, Ch::kAttack),
+    value(kUnit, Target::ChannelB, Ch::kGain),
+    onOff(Target::ChannelB, Ch::kBoost),
+    value(kNone, Target::ChannelB, Ch::kBass),
+    value(kNone, Target::ChannelB, Ch::kMids),
+    value(kPositive, Target::ChannelB, Ch::kMidsFrequency),
+    value(kNone, Target::ChannelB, Ch::kTreble),
+    value(kNone, Target::ChannelB, Ch::kDrive),
+    value(kUnit, Target::ChannelB, Ch::kClip),
+    value(kUnit, Target::Mixer, ChannelMixer::kPosition, Mapping::OneMinus),  // MixAB
+    onOff(Target::Chorus, StereoChorus::kOn),
+    value(kUnit, Target::Chorus, StereoChorus::kLevel),
+    value(kUnit, Target::Chorus, StereoChorus::kSpeed, Mapping::Log, 0.1, 20.0),
+    value(kUnit, Target::Chorus, StereoChorus::kCutoff, Mapping::Log, 100.0, 2000.0),
+    onOff(Target::Reverb, ReverbUnit::kOn),
+    value(kUnit, Target::Reverb, ReverbUnit::kLevelDb, Mapping::Linear, -65.0, -40.0),
+    value(kUnit, Target::ReverbDecay, 0, Mapping::LinearOfRoot5, 0.4, 0.9),
+    value(kUnit, Target::ReverbDamping, 0, Mapping::Linear, 0.0, 1.0),
+    value(kNone, Target::Eq, GraphicEq::kBand1, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand2, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand3, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand4, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand5, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand6, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand7, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand8, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand9, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand10, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand11, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kBand12, Mapping::Linear, -15.0, 15.0),
+    value(kNone, Target::Eq, GraphicEq::kLevel, Mapping::Linear, -15.0, 15.0),
+    onOff(Target::Eq, GraphicEq::kOn),
+    value(kUnit, Target::BrightFilters, Biquad::kFrequency, Mapping::Log, 2500.0, 6000.0),
+    value(kUnit, Target::DeepFilter, Biquad::kFrequency, Mapping::LogOfOneMinus, 15.0, 150.0),
+    selector(5, Target::Cabinet),  // Off, D.I., 1x15, 4x10, 8x10
+    value(kNone, Target::BrightFilter1, Biquad::kGainDb, Mapping::Linear, -12.0, 6.0),  // Volume
+    ignored(),
+    onOff(Target::EngineSwitch),
+};
+
+// The rows follow the index names.
+static_assert(kIndexRows[E::kChannel].target == Target::ChannelSelect, "index order");
+static_assert(kIndexRows[E::kClipB].parameter == Ch::kClip, "index order");
+static_assert(kIndexRows[E::kEqLevel].parameter == GraphicEq::kLevel, "index order");
+static_assert(kIndexRows[E::kVolume].target == Target::BrightFilter1, "index order");
+
+const IndexRow& rowOf(int index) {
+    static constexpr IndexRow kIgnored = ignored();
+    if (index < 0 || index > E::kEngineSwitchIndex) {
+        return kIgnored;
+    }
+    return kIndexRows[index];
+}
+
+double mapped(const IndexRow& row, double x) {
+    switch (row.mapping) {
+        case Mapping::Raw:
             break;
+        case Mapping::OneMinus:
+            return 1.0 - x;
+        case Mapping::Linear:
+            return mapLinear(x, row.low, row.high);
+        case Mapping::Log:
+            return mapLog(x, row.low, row.high);
+        case Mapping::LogOfOneMinus:
+            return mapLog(1.0 - x, row.low, row.high);
+        case Mapping::LinearOfRoot5:
+            return mapLinear(std::pow(x, 0.2), row.low, row.high);
     }
-    if (index >= 35 && index <= 47) {
-        return {Rule::Value, Check::None, 0};
-    }
-    if (index >= 0 && index < AmpEngine::kParameterCount) {
-        return {Rule::Value, Check::Unit, 0};
-    }
-    return {Rule::Ignored, Check::None, 0};
+    return x;
 }
 
 // Unchecked values may lie outside 0..1 and reach the modules as they are,
@@ -85,26 +191,6 @@ int cacheSlot(int index) {
     return index == AmpEngine::kEngineSwitchIndex ? 53 : index;
 }
 
-// Indices 4..14 drive channel A's parameters 2..12, indices 15..25 channel B's.
-constexpr int kChannelAFirst = 4;
-constexpr int kChannelBFirst = 15;
-constexpr int kChannelLast = 25;
-constexpr int kFirstChannelParameter = 2;
-
-// Sends a channel index's value to its channel parameter; false for any
-// other index.
-bool sendToChannel(AmpChannel& a, AmpChannel& b, int index, double v) {
-    if (index >= kChannelAFirst && index < kChannelBFirst) {
-        a.setParameter(static_cast<unsigned>(index - kChannelAFirst + kFirstChannelParameter), v);
-        return true;
-    }
-    if (index >= kChannelBFirst && index <= kChannelLast) {
-        b.setParameter(static_cast<unsigned>(index - kChannelBFirst + kFirstChannelParameter), v);
-        return true;
-    }
-    return false;
-}
-
 // setAllParameters' order of indices after the engine switch: the EQ switch
 // ahead of the bands.
 constexpr int kSetAllOrder[AmpEngine::kParameterCount] = {
@@ -115,19 +201,8 @@ constexpr int kSetAllOrder[AmpEngine::kParameterCount] = {
 constexpr double kEngineMeterT1 = 0.0;
 constexpr double kEngineMeterT2 = -9.0;
 
-double meterDecayFor(double fs) {
-    return std::pow(0.5, 1.0 / (0.1 * fs));
-}
-
 double boolValue(bool b) {
     return b ? 1.0 : 0.0;
-}
-
-// A held power decays by one step per sample and rises at once to a louder
-// sample's square.
-double holdPower(double level, double decay, double x) {
-    level = denormalGuard(decay * level);
-    return x * x >= level ? x * x : level;
 }
 
 }  // namespace
@@ -135,32 +210,23 @@ double holdPower(double level, double decay, double x) {
 AmpEngine::AmpEngine() {
     engineSwitch_.setEnabled(1.0);
 
-    noiseSource_.setParameter(0, 1.0);
-    noiseSource_.setParameter(3, -150.0);
+    noiseSource_.setParameter(NoiseSource::kOn, 1.0);
+    noiseSource_.setParameter(NoiseSource::kLevelDb, -150.0);
 
-    channelMixer_.setParameter(0, 2.0);
+    channelMixer_.setParameter(ChannelMixer::kLaw, ChannelMixer::kEqualSum);
 
     for (Biquad* bright : {&brightFilter1_, &brightFilter2_}) {
-        bright->setParameter(0, 1.0);
-        bright->setParameter(1, 6.0);
-        bright->setParameter(2, 1000.0);
-        bright->setParameter(3, 0.7071);
-        bright->setParameter(4, 0.0);
+        bright->setAllParameters(true, kBiquadLowPass2, 1000.0, 0.7071, 0.0);
     }
-    deepFilter_.setParameter(0, 1.0);
-    deepFilter_.setParameter(1, 2.0);
-    deepFilter_.setParameter(2, 100.0);
-    deepFilter_.setParameter(3, 1.0);
-    deepFilter_.setParameter(4, 0.0);
+    deepFilter_.setAllParameters(true, kBiquadHighPass1, 100.0, 1.0, 0.0);
 
     cabinet_.selectCabinet(0);
 
-    sampleRate_ = 0.0;
     setSampleRate(44100.0);
 
     for (int slot = 0; slot < kCacheSlots; ++slot) {
         const int index = slot == 53 ? kEngineSwitchIndex : slot;
-        switch (ruleOf(index).rule) {
+        switch (rowOf(index).rule) {
             case Rule::Switch:
                 parameterCache_[slot] = 0.0;
                 break;
@@ -168,7 +234,7 @@ AmpEngine::AmpEngine() {
                 parameterCache_[slot] = -1.0;
                 break;
             default:
-                parameterCache_[slot] = index == 49 ? 1.0 : -1.0;
+                parameterCache_[slot] = index == kBright ? 1.0 : -1.0;
                 break;
         }
     }
@@ -186,9 +252,6 @@ AmpEngine::AmpEngine() {
     // keeps 0.5 for them.
     chorus_.setAllParameters(true, 1, 1.0, 0.5, 0.5, 0.01, 200.0);
     reverb_.setAllParameters(1, -65.0);
-
-    inputMeterLevel_ = 0.0;
-    outputMeterLevel_ = 0.0;
 }
 
 AmpEngine::~AmpEngine() = default;
@@ -215,39 +278,39 @@ void AmpEngine::setSampleRate(double fs) {
 }
 
 void AmpEngine::setParameter(int index, double x) {
-    const IndexRule rule = ruleOf(index);
-    if (rule.rule == Rule::Ignored) {
+    const IndexRow& row = rowOf(index);
+    if (row.rule == Rule::Ignored) {
         return;
     }
     double& cached = parameterCache_[cacheSlot(index)];
-    switch (rule.rule) {
+    switch (row.rule) {
         case Rule::Switch: {
             if (!std::isfinite(x)) {
                 return;
             }
-            const bool on = x >= 0.5;
-            if (boolValue(on) == cached) {
+            const double on = boolValue(x >= 0.5);
+            if (on == cached) {
                 return;
             }
-            cached = boolValue(on);
-            applySwitch(index, on);
+            cached = on;
+            send(static_cast<int>(row.target), row.parameter, on);
             return;
         }
         case Rule::Selector: {
-            const int position = selectorIndex(x, rule.positions);
-            if (position < 1 || position > rule.positions || position - 1 == cached) {
+            const int position = selectorIndex(x, row.positions);
+            if (position < 1 || position > row.positions || position - 1 == cached) {
                 return;
             }
             cached = position - 1;
-            applySelector(index, position);
+            send(static_cast<int>(row.target), row.parameter, position - 1);
             return;
         }
         case Rule::Value:
-            if (!passes(rule.check, x) || x == cached) {
+            if (!passes(row.check, x) || x == cached) {
                 return;
             }
             cached = x;
-            applyValue(index, x);
+            send(static_cast<int>(row.target), row.parameter, mapped(row, x));
             return;
         case Rule::Ignored:
             return;
@@ -255,104 +318,64 @@ void AmpEngine::setParameter(int index, double x) {
 }
 
 double AmpEngine::parameterCacheEntry(int index) const {
-    if (ruleOf(index).rule == Rule::Ignored) {
+    if (rowOf(index).rule == Rule::Ignored) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     return parameterCache_[cacheSlot(index)];
 }
 
-void AmpEngine::applySwitch(int index, bool on) {
-    const double v = boolValue(on);
-    if (sendToChannel(channelA_, channelB_, index, v)) {
-        return;
-    }
-    switch (index) {
-        case 2:
-            channelB_.setParameter(1, v);
+void AmpEngine::send(int target, int parameter, double v) {
+    const auto p = static_cast<unsigned>(parameter);
+    switch (static_cast<Target>(target)) {
+        case Target::None:
             break;
-        case 27:
-            chorus_.setParameter(0, v);
-            break;
-        case 31:
-            reverb_.setParameter(0, v);
-            break;
-        case 48:
-            graphicEq_.setParameter(0, v);
-            break;
-        case kEngineSwitchIndex:
+        case Target::EngineSwitch:
             engineSwitch_.setEnabled(v);
             break;
-        default:
+        case Target::Splitter:
+            bandSplitter_.setParameter(parameter, v);
             break;
-    }
-}
-
-void AmpEngine::applySelector(int index, int position) {
-    switch (index) {
-        case 0:
-            bandSplitter_.setParameter(0, position == 2 ? 1.0 : 0.0);
+        case Target::ChannelA:
+            channelA_.setParameter(p, v);
             break;
-        case 3:
-            // Positions 1, 2, 3: channel B only, both, channel A only.
-            channelA_.setParameter(0, position == 1 ? 0.0 : 1.0);
-            channelB_.setParameter(0, position == 3 ? 0.0 : 1.0);
+        case Target::ChannelB:
+            channelB_.setParameter(p, v);
             break;
-        case 51:
-            cabinet_.selectCabinet(position - 1);
+        case Target::ChannelSelect:
+            // Positions 1, 2, 3 (v = 0, 1, 2): channel B only, both, channel A only.
+            channelA_.setParameter(AmpChannel::kOn, v == 0.0 ? 0.0 : 1.0);
+            channelB_.setParameter(AmpChannel::kOn, v == 2.0 ? 0.0 : 1.0);
             break;
-        default:
+        case Target::Mixer:
+            channelMixer_.setParameter(parameter, v);
             break;
-    }
-}
-
-void AmpEngine::applyValue(int index, double x) {
-    // The channels map the raw value themselves.
-    if (sendToChannel(channelA_, channelB_, index, x)) {
-        return;
-    }
-    if (index >= 35 && index <= 47) {
-        // EQ1..EQ12 are bands 1..12, EQLevel is parameter 13.
-        graphicEq_.setParameter(static_cast<unsigned>(index - 34), mapLinear(x, -15.0, 15.0));
-        return;
-    }
-    switch (index) {
-        case 1:
-            bandSplitter_.setParameter(1, mapLog(x, 80.0, 5000.0));
+        case Target::Chorus:
+            chorus_.setParameter(parameter, v);
             break;
-        case 26:
-            channelMixer_.setParameter(1, 1.0 - x);
+        case Target::Reverb:
+            reverb_.setParameter(parameter, v);
             break;
-        case 28:
-            chorus_.setParameter(4, x);
+        case Target::ReverbDecay:
+            reverb_.setDecay(v);
             break;
-        case 29:
-            chorus_.setParameter(2, mapLog(x, 0.1, 20.0));
+        case Target::ReverbDamping:
+            reverb_.setDamping(v);
             break;
-        case 30:
-            chorus_.setParameter(6, mapLog(x, 100.0, 2000.0));
+        case Target::Eq:
+            graphicEq_.setParameter(p, v);
             break;
-        case 32:
-            reverb_.setParameter(1, mapLinear(x, -65.0, -40.0));
+        case Target::BrightFilter1:
+            brightFilter1_.setParameter(p, v);
             break;
-        case 33:
-            reverb_.setDecay(mapLinear(std::pow(x, 0.2), 0.4, 0.9));
+        case Target::BrightFilters:
+            brightFilter1_.setParameter(p, v);
+            brightFilter2_.setParameter(p, v);
             break;
-        case 34:
-            reverb_.setDamping(mapLinear(x, 0.0, 1.0));
+        case Target::DeepFilter:
+            deepFilter_.setParameter(p, v);
             break;
-        case 49: {
-            const double hz = mapLog(x, 2500.0, 6000.0);
-            brightFilter1_.setParameter(2, hz);
-            brightFilter2_.setParameter(2, hz);
-            break;
-        }
-        case 50:
-            deepFilter_.setParameter(2, mapLog(1.0 - x, 15.0, 150.0));
-            break;
-        case 52:
-            brightFilter1_.setParameter(4, mapLinear(x, -12.0, 6.0));
-            break;
-        default:
+        case Target::Cabinet:
+            cabinet_.selectCabinet(static_cast<int>(v));
             break;
     }
 }
@@ -465,9 +488,7 @@ void AmpEngine::processBlock(double* mono, double* left, double* right, int coun
 
     // Measured before the noise is added.
     double level = inputMeterLevel_;
-    for (int i = 0; i < count; ++i) {
-        level = holdPower(level, meterDecay_, mono[i]);
-    }
+    meterBlock(level, meterDecay_, mono, count);
     inputMeterLevel_ = level;
 
     engineSwitch_.saveDry(mono, mono, count);
@@ -483,15 +504,9 @@ void AmpEngine::processBlock(double* mono, double* left, double* right, int coun
     chorus_.process(left, right, count);
     reverb_.process(left, right, count);
 
-    // One decay per sample index, shared by both channels.
+    // One hold shared by both channels.
     level = outputMeterLevel_;
-    for (int i = 0; i < count; ++i) {
-        level = holdPower(level, meterDecay_, left[i]);
-        const double powerRight = right[i] * right[i];
-        if (powerRight >= level) {
-            level = powerRight;
-        }
-    }
+    meterBlock(level, meterDecay_, left, right, count);
     outputMeterLevel_ = level;
 
     engineSwitch_.crossfade(left, right, count);

@@ -1,6 +1,24 @@
 // The whole sound path: owns every module by value, runs them in a fixed order
 // over each block, maps the 53 normalised parameters onto module settings and
 // keeps the engine's input and output level meters.
+//
+// The chain, and what the three block buffers hold along it:
+//   input meter, engine switch dry copy, noise source    mono
+//   band splitter                                        mono -> left = A, right = B
+//   channel A on left, channel B on right                A, B
+//   channel mixer                                        A, B -> mono
+//   graphic EQ, Bright 1, Bright 2, Deep filter          mono
+//   cabinet                                              mono -> left, right
+//   chorus, reverb, output meter, engine switch fade     left, right
+// Until the mixer, left and right are the two channels, not stereo sides.
+// Volume is no stage of its own: it is the gain of Bright filter 1.
+//
+// Settings: every module setter is a plain store (or a coefficient set
+// marked for redesign) that the module's next block takes up. A few changes
+// are left as requests (PendingRequest) that the next block carries out,
+// because they must not cut into a block still being heard: the chorus's and
+// the reverb's clearing on switch-on, the reverb's and the cabinet's new
+// rate, and the cabinet's new selection.
 #pragma once
 
 #include "engine/amp_channel.h"
@@ -20,9 +38,64 @@ namespace flm {
 // audio thread at block start); only the meter readers may run elsewhere.
 class AmpEngine {
   public:
-    // Parameter indices 0..52 plus the internal engine switch.
-    static constexpr int kParameterCount = 53;
-    static constexpr int kEngineSwitchIndex = 54;
+    // Parameter indices 0..52 plus the internal engine switch; 53 is unused.
+    enum Index {
+        kMode = 0,
+        kCrossover,
+        kInvertB,
+        kChannel,
+        kCompA,
+        kAmountA,
+        kAttackA,
+        kGainA,
+        kBoostA,
+        kBassA,
+        kMidsA,
+        kFreqA,
+        kTrebleA,
+        kDriveA,
+        kClipA,
+        kCompB,
+        kAmountB,
+        kAttackB,
+        kGainB,
+        kBoostB,
+        kBassB,
+        kMidsB,
+        kFreqB,
+        kTrebleB,
+        kDriveB,
+        kClipB,
+        kMixAB,
+        kChorus,
+        kCLevel,
+        kCSpeed,
+        kCCutoff,
+        kReverb,
+        kRLevel,
+        kRDecay,
+        kRDamping,
+        kEq1,
+        kEq2,
+        kEq3,
+        kEq4,
+        kEq5,
+        kEq6,
+        kEq7,
+        kEq8,
+        kEq9,
+        kEq10,
+        kEq11,
+        kEq12,
+        kEqLevel,
+        kEq,
+        kBright,
+        kDeep,
+        kCabinet,
+        kVolume,
+        kParameterCount,
+        kEngineSwitchIndex = 54
+    };
 
     // Builds every module with the engine's defaults, set up for 44100 Hz.
     AmpEngine();
@@ -106,9 +179,9 @@ class AmpEngine {
     // One cache slot per index 0..52, and slot 53 for index 54.
     static constexpr int kCacheSlots = 54;
 
-    void applySwitch(int index, bool on);
-    void applySelector(int index, int position);
-    void applyValue(int index, double x);
+    // Hands v to one target of the parameter map (a Target of its table) and,
+    // where the target has several, to its parameter.
+    void send(int target, int parameter, double v);
     void processBlock(double* mono, double* left, double* right, int count);
     // Calls f with every module that holds block buffers or signal state, in
     // signal order.

@@ -214,13 +214,13 @@ void Biquad::design(BiquadSet& s) const {
 
 void Biquad::setParameter(unsigned index, double x) {
     switch (index) {
-        case 0:
+        case kOn:
             base_.setEnabled(x >= 0.5 ? 1.0 : 0.0);
             break;
-        case 1: {
+        case kType: {
             // Range-check before converting, so no value can overflow the int.
             const double rounded = std::floor(x + 0.5);
-            if (!(rounded >= 0.0 && rounded <= 13.0)) {
+            if (!(rounded >= 0.0 && rounded < kBiquadTypeCount)) {
                 return;
             }
             const int t = static_cast<int>(rounded);
@@ -230,21 +230,18 @@ void Biquad::setParameter(unsigned index, double x) {
             }
             break;
         }
-        case 2:
-            if (x > 0.0 && x < sampleRate_ / 2.0 && x != frequency_) {
-                frequency_ = x;
+        case kFrequency:
+            if (takeChange(frequency_, x, x > 0.0 && x < sampleRate_ / 2.0)) {
                 sets_.markDirty();
             }
             break;
-        case 3:
-            if (x > 0.0 && x != q_) {
-                q_ = x;
+        case kQ:
+            if (takeChange(q_, x, x > 0.0)) {
                 sets_.markDirty();
             }
             break;
-        case 4:
-            if (x != gainDb_) {
-                gainDb_ = x;
+        case kGainDb:
+            if (takeChange(gainDb_, x, true)) {
                 sets_.markDirty();
             }
             break;
@@ -254,11 +251,11 @@ void Biquad::setParameter(unsigned index, double x) {
 }
 
 void Biquad::setAllParameters(bool on, int type, double frequency, double q, double gainDb) {
-    setParameter(0, on ? 1.0 : 0.0);
-    setParameter(1, static_cast<double>(type));
-    setParameter(2, frequency);
-    setParameter(3, q);
-    setParameter(4, gainDb);
+    setParameter(kOn, on ? 1.0 : 0.0);
+    setParameter(kType, static_cast<double>(type));
+    setParameter(kFrequency, frequency);
+    setParameter(kQ, q);
+    setParameter(kGainDb, gainDb);
 }
 
 void Biquad::setSampleRate(double fs) {

@@ -62,6 +62,7 @@ class Biquad {
     // left dirty so the first block fades to whatever the owner set since.
     Biquad();
 
+    enum Parameter { kOn = 0, kType = 1, kFrequency = 2, kQ = 3, kGainDb = 4 };
     // 0 on/off (>= 0.5 on), 1 type (rounded), 2 frequency in Hz (0 < f < fs/2),
     // 3 Q (> 0), 4 gain in dB. Rejected or repeated values change nothing.
     void setParameter(unsigned index, double x);

@@ -8,8 +8,6 @@ namespace flm {
 
 namespace {
 
-constexpr int kLowPass = 6;
-
 int rateSetOffsetFor(double rate) {
     // Halfway between the rates each set was made for.
     if (rate < 46050.0) {
@@ -27,8 +25,8 @@ int rateSetOffsetFor(double rate) {
 }  // namespace
 
 CabinetSim::CabinetSim() {
-    lowPass1_.setAllParameters(true, kLowPass, 4590.0, 1.57, 0.0);
-    lowPass2_.setAllParameters(true, kLowPass, 4520.0, 0.728, 0.0);
+    lowPass1_.setAllParameters(true, kBiquadLowPass2, 4590.0, 1.57, 0.0);
+    lowPass2_.setAllParameters(true, kBiquadLowPass2, 4520.0, 0.728, 0.0);
     setSampleRate(44100.0);
     applyRequests();
 }
@@ -39,38 +37,30 @@ bool CabinetSim::selectCabinet(int selection) {
     if (static_cast<unsigned>(selection) > 4u) {
         return false;
     }
-    if (selection == requestedSelection_.load(std::memory_order_relaxed)) {
-        return true;
+    if (selection != requestedSelection_.value()) {
+        requestedSelection_.request(selection);
     }
-    requestedSelection_.store(selection, std::memory_order_relaxed);
-    selectionSerial_.fetch_add(1, std::memory_order_release);
     return true;
 }
 
 void CabinetSim::setSampleRate(double rate) {
-    if (!(rate > 0.0) || rate == requestedRate_.load(std::memory_order_relaxed)) {
-        return;
+    if (rate > 0.0 && rate != requestedRate_.value()) {
+        requestedRate_.request(rate);
     }
-    requestedRate_.store(rate, std::memory_order_relaxed);
-    rateSerial_.fetch_add(1, std::memory_order_release);
 }
 
 void CabinetSim::applyRequests() {
     bool reload = false;
-    const unsigned rateSerial = rateSerial_.load(std::memory_order_acquire);
-    if (rateSerial != appliedRateSerial_) {
-        appliedRateSerial_ = rateSerial;
-        rate_ = requestedRate_.load(std::memory_order_relaxed);
-        rateSetOffset_ = rateSetOffsetFor(rate_);
-        lowPass1_.setSampleRate(rate_);
-        lowPass2_.setSampleRate(rate_);
+    if (requestedRate_.take()) {
+        sampleRate_ = requestedRate_.value();
+        rateSetOffset_ = rateSetOffsetFor(sampleRate_);
+        lowPass1_.setSampleRate(sampleRate_);
+        lowPass2_.setSampleRate(sampleRate_);
         // Even within the same rate set the history belongs to the old rate.
         reload = true;
     }
-    const unsigned selectionSerial = selectionSerial_.load(std::memory_order_acquire);
-    if (selectionSerial != appliedSelectionSerial_) {
-        appliedSelectionSerial_ = selectionSerial;
-        selection_ = requestedSelection_.load(std::memory_order_relaxed);
+    if (requestedSelection_.take()) {
+        selection_ = requestedSelection_.value();
         reload = true;
     }
     if (reload) {

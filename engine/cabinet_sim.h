@@ -2,10 +2,9 @@
 // three speaker cabinets convolved at the rate set nearest the sample rate.
 #pragma once
 
-#include <atomic>
-
 #include "engine/biquad.h"
 #include "engine/partitioned_convolver.h"
+#include "engine/pending_request.h"
 
 namespace flm {
 
@@ -37,30 +36,26 @@ class CabinetSim {
 
     // What the last block ran with, and what the next one will take over.
     int selection() const { return selection_; }
-    int requestedSelection() const { return requestedSelection_.load(std::memory_order_relaxed); }
-    double sampleRate() const { return rate_; }
-    double requestedSampleRate() const { return requestedRate_.load(std::memory_order_relaxed); }
+    int requestedSelection() const { return requestedSelection_.value(); }
+    double sampleRate() const { return sampleRate_; }
+    double requestedSampleRate() const { return requestedRate_.value(); }
 
   private:
     // Takes over what the setters asked for; runs only at a block start.
     void applyRequests();
     void loadSelection();
 
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     int selection_ = 1;
     int rateSetOffset_ = 0;
     Biquad lowPass1_;
     Biquad lowPass2_;
     PartitionedConvolver convolver_;
 
-    // Written by the setters, read at block starts; each accepted request bumps
-    // its serial, so a request that returns to the current value still reloads.
-    std::atomic<int> requestedSelection_{1};
-    std::atomic<unsigned> selectionSerial_{0};
-    std::atomic<double> requestedRate_{0.0};
-    std::atomic<unsigned> rateSerial_{0};
-    unsigned appliedSelectionSerial_ = 0;
-    unsigned appliedRateSerial_ = 0;
+    // Taken up at block starts; a request that returns to the current value
+    // still reloads.
+    PendingValue<int> requestedSelection_{1};
+    PendingValue<double> requestedRate_{0.0};
 };
 
 }  // namespace flm

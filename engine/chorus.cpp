@@ -11,7 +11,6 @@ namespace flm {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kHighPassType = 7;
 constexpr double kHighPassQ = 0.7071;
 constexpr double kGlideSeconds = 0.06;
 constexpr double kArrived = 0.001;
@@ -30,27 +29,19 @@ constexpr double kRouting[3][5] = {
 }  // namespace
 
 StereoChorus::StereoChorus() {
-    filterLeft_.setAllParameters(true, kHighPassType, cutoff_, kHighPassQ, 0.0);
-    filterRight_.setAllParameters(true, kHighPassType, cutoff_, kHighPassQ, 0.0);
-    write_ = 0;
+    filterLeft_.setAllParameters(true, kBiquadHighPass2, cutoff_, kHighPassQ, 0.0);
+    filterRight_.setAllParameters(true, kBiquadHighPass2, cutoff_, kHighPassQ, 0.0);
     std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
     std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
-    phase_ = 0.0;
-    rate_ = 0.0;
     setSampleRate(44100.0);
-    mode_ = 0;
-    on_ = false;
     wrap_ = 2.0 * kPi;
     offsetHalf_ = 2.0 * kPi * 180.0 / 360.0;
     offsetQuarter_ = 2.0 * kPi * 90.0 / 360.0;
     offsetThreeQuarters_ = 2.0 * kPi * 270.0 / 360.0;
-    delay_ = 0.001;
-    depth_ = 0.1;
-    level_ = 1.0;
-    speed_ = 0.5;
+    // From the built-in settings, so every one below is taken.
     setAllParameters(true, 1, 1.0, 0.5, 0.5, 0.01, cutoff_);
     // The lines are still zero from above, and the module base is on as built.
-    clearRequested_.store(false, std::memory_order_relaxed);
+    clearRequest_.take();
     gliding_ = false;
     std::fill(current_, current_ + kGlidedCount, 0.0);
     dryGain_ = 1.0;
@@ -59,18 +50,18 @@ StereoChorus::StereoChorus() {
 void StereoChorus::setParameter(int index, double value) {
     bool accepted = false;
     switch (index) {
-        case 0:
+        case kOn:
             if (moveSwitch(on_, value)) {
                 if (on_) {
                     // The lines are zeroed by the next block, never under a
                     // running one; that block also decides when to fade in.
-                    clearRequested_.store(true, std::memory_order_release);
+                    clearRequest_.raise();
                 } else {
                     base_.setEnabled(0.0);
                 }
             }
             return;
-        case 1: {
+        case kMode: {
             const double m = std::floor(value + 0.5);
             if ((m == 0.0 || m == 1.0 || m == 2.0) && static_cast<int>(m) != mode_) {
                 mode_ = static_cast<int>(m);
@@ -78,36 +69,23 @@ void StereoChorus::setParameter(int index, double value) {
             }
             break;
         }
-        case 2:
+        case kSpeed:
             // An infinite speed has no phase to wrap.
-            if (value > 0.0 && std::isfinite(value) && value != speed_) {
-                speed_ = value;
-                accepted = true;
-            }
+            accepted = takeChange(speed_, value, value > 0.0 && std::isfinite(value));
             break;
-        case 3:
-            if (value >= 0.0 && value <= 1.0 && value != depth_) {
-                depth_ = value;
-                accepted = true;
-            }
+        case kDepth:
+            accepted = takeChange(depth_, value, value >= 0.0 && value <= 1.0);
             break;
-        case 4:
-            if (value >= 0.0 && value <= 1.0 && value != level_) {
-                level_ = value;
-                accepted = true;
-            }
+        case kLevel:
+            accepted = takeChange(level_, value, value >= 0.0 && value <= 1.0);
             break;
-        case 5:
-            if (value >= 0.0 && value <= kMaxDelaySeconds && value != delay_) {
-                delay_ = value;
-                accepted = true;
-            }
+        case kDelay:
+            accepted = takeChange(delay_, value, value >= 0.0 && value <= kMaxDelaySeconds);
             break;
-        case 6:
-            if (value > 0.0 && value < 0.5 * rate_ && value != cutoff_) {
-                cutoff_ = value;
-                filterLeft_.setParameter(2, value);
-                filterRight_.setParameter(2, value);
+        case kCutoff:
+            if (takeChange(cutoff_, value, value > 0.0 && value < 0.5 * sampleRate_)) {
+                filterLeft_.setParameter(Biquad::kFrequency, value);
+                filterRight_.setParameter(Biquad::kFrequency, value);
                 accepted = true;
             }
             break;
@@ -122,36 +100,36 @@ void StereoChorus::setParameter(int index, double value) {
 
 void StereoChorus::setAllParameters(bool on, int mode, double speed, double depth, double level,
                                     double delay, double cutoff) {
-    setParameter(0, on ? 1.0 : 0.0);
-    setParameter(1, static_cast<double>(mode));
-    setParameter(2, speed);
-    setParameter(3, depth);
-    setParameter(4, level);
-    setParameter(5, delay);
-    setParameter(6, cutoff);
+    setParameter(kOn, on ? 1.0 : 0.0);
+    setParameter(kMode, static_cast<double>(mode));
+    setParameter(kSpeed, speed);
+    setParameter(kDepth, depth);
+    setParameter(kLevel, level);
+    setParameter(kDelay, delay);
+    setParameter(kCutoff, cutoff);
 }
 
 void StereoChorus::setSampleRate(double fs) {
-    if (!(fs > 0.0) || fs == rate_) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
         return;
     }
-    rate_ = fs;
+    sampleRate_ = fs;
     base_.setSampleRate(fs);
     filterLeft_.setSampleRate(fs);
     filterRight_.setSampleRate(fs);
     glideCoefficient_ = 1.0 - std::pow(0.001, 1.0 / (kGlideSeconds * fs));
     targetsChanged_ = true;
     if (0.5 * fs <= cutoff_) {
-        setParameter(6, 0.499 * fs);
+        setParameter(kCutoff, 0.499 * fs);
     }
 }
 
 void StereoChorus::updateRouting() {
-    const double perSample = kPi * speed_ / rate_;
-    target_[kIncrement] = 2.0 * kPi * speed_ / rate_;
-    target_[kDepth] = (mapLinear(depth_, 1.0, 1.02) - 1.0) * 0.5 / perSample;
+    const double perSample = kPi * speed_ / sampleRate_;
+    target_[kIncrement] = 2.0 * kPi * speed_ / sampleRate_;
+    target_[kSweep] = (mapLinear(depth_, 1.0, 1.02) - 1.0) * 0.5 / perSample;
     target_[kWet] = level_;
-    target_[kCentre] = delay_ * rate_;
+    target_[kCentre] = delay_ * sampleRate_;
     for (int g = 0; g < 5; ++g) {
         target_[kG0 + g] = kRouting[mode_][g];
     }
@@ -186,7 +164,7 @@ void StereoChorus::writeAndAdvance(double inLeft, double inRight) {
 }
 
 double StereoChorus::tapDelay(double theta) const {
-    return (std::sin(theta) + 1.0) * current_[kDepth] + current_[kCentre];
+    return (std::sin(theta) + 1.0) * current_[kSweep] + current_[kCentre];
 }
 
 double StereoChorus::readLine(const double* line, double delay) const {
@@ -259,7 +237,7 @@ void StereoChorus::runSteady(double* left, double* right, int n) {
 }
 
 int StereoChorus::farthestTap() const {
-    const double depth = std::max(current_[kDepth], target_[kDepth]);
+    const double depth = std::max(current_[kSweep], target_[kSweep]);
     const double centre = std::max(current_[kCentre], target_[kCentre]);
     // The sweep reaches 2 x depth beyond the centre, and the interpolation
     // one sample further.
@@ -271,7 +249,7 @@ void StereoChorus::takeSwitchOn() {
     // Lines still heard in a fade towards off are emptied only once that fade
     // has ended, so the wet signal never stops short.
     const bool heard = started_ && base_.active();
-    if (!heard && clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+    if (!heard && clearRequest_.take()) {
         std::fill(lineLeft_, lineLeft_ + kLineLength, 0.0);
         std::fill(lineRight_, lineRight_ + kLineLength, 0.0);
         if (started_) {

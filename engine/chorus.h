@@ -2,10 +2,9 @@
 // taps swept by one sine LFO, mixed with the unfiltered input by the level.
 #pragma once
 
-#include <atomic>
-
 #include "engine/biquad.h"
 #include "engine/module_base.h"
+#include "engine/pending_request.h"
 
 namespace flm {
 
@@ -15,6 +14,15 @@ class StereoChorus {
     // value starts at 0, so the wet path glides up from silence.
     StereoChorus();
 
+    enum Parameter {
+        kOn = 0,
+        kMode = 1,
+        kSpeed = 2,
+        kDepth = 3,
+        kLevel = 4,
+        kDelay = 5,
+        kCutoff = 6
+    };
     // 0 on (>= 0.5), 1 mode 0..2, 2 speed Hz > 0, 3 depth 0..1, 4 level 0..1,
     // 5 centre delay 0..0.03 s, 6 high-pass cut-off 0 < f < fs/2. Repeats and
     // values out of range are ignored.
@@ -40,7 +48,7 @@ class StereoChorus {
     double level() const { return level_; }
     double delay() const { return delay_; }
     double cutoff() const { return cutoff_; }
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
 
   private:
     friend struct StereoChorusTestAccess;
@@ -49,7 +57,7 @@ class StereoChorus {
     static constexpr unsigned kLineMask = kLineLength - 1;
 
     // The glided quantities, in the order they glide.
-    enum Glided { kDepth, kIncrement, kWet, kG0, kG1, kG2, kG3, kG4, kCentre, kGlidedCount };
+    enum Glided { kSweep, kIncrement, kWet, kG0, kG1, kG2, kG3, kG4, kCentre, kGlidedCount };
 
     // Recomputes the targets from the parameters and the rate.
     void updateRouting();
@@ -91,7 +99,7 @@ class StereoChorus {
     double offsetQuarter_;
     double offsetThreeQuarters_;
 
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     double glideCoefficient_ = 0.0;
     double target_[kGlidedCount] = {};
     double current_[kGlidedCount] = {};
@@ -109,7 +117,7 @@ class StereoChorus {
     double cutoff_ = 250.0;
 
     // Zeroing the lines is left to the next block, so it never overlaps one.
-    std::atomic<bool> clearRequested_{false};
+    PendingRequest clearRequest_;
     // Switched on with emptied lines: running with the dry signal out until
     // the taps reach what has been written since, then fading in.
     bool waking_ = false;

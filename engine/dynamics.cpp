@@ -58,12 +58,12 @@ Compressor::Compressor() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
 
 void Compressor::setParameter(unsigned index, double x) {
     switch (index) {
-        case 0:
+        case kOn:
             if (moveSwitch(on_, x)) {
                 base_.setEnabled(on_ ? 1.0 : 0.0);
             }
             return;
-        case 1: {
+        case kLaw: {
             const double law = std::floor(x + 0.5);
             if (!(law == 0.0 || law == 1.0) || static_cast<int>(law) == law_) {
                 return;
@@ -71,19 +71,17 @@ void Compressor::setParameter(unsigned index, double x) {
             law_ = static_cast<int>(law);
             break;
         }
-        case 2:
-            if (!(x >= 0.0 && x <= 1.0) || x == amount_) {
+        case kAmount:
+            if (!takeChange(amount_, x, x >= 0.0 && x <= 1.0)) {
                 return;
             }
-            amount_ = x;
             break;
-        case 3:
-        case 4: {
-            double& time = index == 3 ? attack_ : release_;
-            if (!(x >= 0.0) || x == time) {
+        case kAttack:
+        case kRelease: {
+            double& time = index == kAttack ? attack_ : release_;
+            if (!takeChange(time, x, x >= 0.0)) {
                 return;
             }
-            time = x;
             break;
         }
         default:

@@ -32,6 +32,7 @@ class Compressor {
   public:
     Compressor();
 
+    enum Parameter { kOn = 0, kLaw = 1, kAmount = 2, kAttack = 3, kRelease = 4 };
     // 0 on/off, 1 law (rounded, 0 or 1), 2 amount 0..1, 3 attack s, 4 release s.
     // Rejected values and other indices change nothing.
     void setParameter(unsigned index, double x);

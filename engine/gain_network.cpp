@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/denormal.h"
+#include "engine/module_base.h"
 
 namespace flm {
 
@@ -120,40 +121,39 @@ GainNetwork::GainNetwork() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
 }
 
 void GainNetwork::setParameter(unsigned index, double value) {
-    if (index == 0) {
+    if (index == kTopology) {
         const double t = std::floor(value + 0.5);
         if (!(t >= 0.0 && t < kGainNetworkTopologies)) {
             return;
         }
         topology_ = static_cast<int>(t);
         sets_.markDirty();
-    } else if (index == 1) {
-        if (!(value >= 0.0 && value <= 1.0) || value == pot_) {
+    } else if (index == kPot) {
+        if (!takeChange(pot_, value, value >= 0.0 && value <= 1.0)) {
             return;
         }
-        pot_ = value;
         potSquared_ = value * value;
         sets_.markDirty();
     }
 }
 
 void GainNetwork::setAllParameters(int topology, double pot) {
-    setParameter(0, topology);
-    setParameter(1, pot);
+    setParameter(kTopology, topology);
+    setParameter(kPot, pot);
 }
 
 void GainNetwork::setSampleRate(double rate) {
-    if (!(rate > 0.0) || rate == fs_) {
+    if (!(rate > 0.0) || rate == sampleRate_) {
         return;
     }
-    fs_ = rate;
+    sampleRate_ = rate;
     sets_.markDirty();
     sets_.setSampleRate(rate);
 }
 
 void GainNetwork::design(GainNetworkSet& set) const {
     set = GainNetworkSet();
-    set.k = bilinearGainNetwork(gainNetworkAnalog(topology_, potSquared_), fs_);
+    set.k = bilinearGainNetwork(gainNetworkAnalog(topology_, potSquared_), sampleRate_);
 }
 
 namespace {

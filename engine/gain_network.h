@@ -39,6 +39,7 @@ class GainNetwork {
   public:
     GainNetwork();
 
+    enum Parameter { kTopology = 0, kPot = 1 };
     // 0 topology (rounded, 0..5; re-setting the same one still redesigns),
     // 1 pot position 0..1. Other indices and out-of-range values are ignored.
     void setParameter(unsigned index, double value);
@@ -56,7 +57,7 @@ class GainNetwork {
 
     int topology() const { return topology_; }
     double pot() const { return pot_; }
-    double sampleRate() const { return fs_; }
+    double sampleRate() const { return sampleRate_; }
     bool crossfading() const { return sets_.crossfading(); }
     bool dirty() const { return sets_.dirty(); }
     // The coefficients heard in steady state.
@@ -68,7 +69,7 @@ class GainNetwork {
     int topology_ = 0;
     double pot_ = 0.0;
     double potSquared_ = 0.0;
-    double fs_ = 0.0;
+    double sampleRate_ = 0.0;
     CoefficientCrossfade<GainNetworkSet> sets_;
 };
 

@@ -17,30 +17,30 @@ GraphicEq::GraphicEq() {
     }
     level_ = -1.0;
     on_ = 0;
-    setParameter(0, 1.0);
+    setParameter(kOn, 1.0);
     for (unsigned i = 1; i <= 13; ++i) {
         setParameter(i, 0.0);
     }
 }
 
 void GraphicEq::setParameter(unsigned index, double x) {
-    if (index == 0) {
+    if (index == kOn) {
         if (moveSwitch(on_, x)) {
             base_.setEnabled(on_ ? 1.0 : 0.0);
         }
         return;
     }
-    if (index <= static_cast<unsigned>(kBandCount)) {
-        double& stored = bandGains_[index - 1];
+    if (index <= kBand12) {
+        double& stored = bandGains_[index - kBand1];
         if (x != stored) {
             stored = x;
-            bands_[index - 1].setParameter(4, x);
+            bands_[index - kBand1].setParameter(Biquad::kGainDb, x);
         }
         return;
     }
-    if (index == 13 && x != level_) {
+    if (index == kLevel && x != level_) {
         level_ = x;
-        levelFilter_.setParameter(4, x);
+        levelFilter_.setParameter(Biquad::kGainDb, x);
     }
 }
 

@@ -17,6 +17,22 @@ class GraphicEq {
     // On, every band and the level at 0 dB, 44100 Hz.
     GraphicEq();
 
+    enum Parameter {
+        kOn = 0,
+        kBand1 = 1,
+        kBand2,
+        kBand3,
+        kBand4,
+        kBand5,
+        kBand6,
+        kBand7,
+        kBand8,
+        kBand9,
+        kBand10,
+        kBand11,
+        kBand12,
+        kLevel = 13
+    };
     // 0 on/off (>= 0.5 on), 1 to 12 band gain in dB, 13 level in dB; others
     // ignored. Gains have no range limits; a repeated value changes nothing.
     void setParameter(unsigned index, double x);

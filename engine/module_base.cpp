@@ -74,10 +74,10 @@ void ModuleBase::setEnabled(double x) {
 }
 
 void ModuleBase::setSampleRate(double fs) {
-    if (fs < 0.0 || fs == rate_) {
+    if (fs < 0.0 || fs == sampleRate_) {
         return;
     }
-    rate_ = fs;
+    sampleRate_ = fs;
     step_ = 1.0 / (0.02 * fs);
 }
 

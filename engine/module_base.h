@@ -68,7 +68,7 @@ class ModuleBase {
     bool enabled() const { return enabled_ != 0; }
     bool ramping() const { return ramping_ != 0; }
     double mix() const { return mix_; }
-    double rate() const { return rate_; }
+    double rate() const { return sampleRate_; }
     double step() const { return step_; }
 
   private:
@@ -78,7 +78,7 @@ class ModuleBase {
     unsigned char active_ = 1;
     int enabled_ = 1;
     unsigned char ramping_ = 1;
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     double step_ = 1.0 / 882.0;
     double mix_ = 1.0;
     SampleBuffer dryLeft_;
@@ -113,6 +113,16 @@ bool moveSwitch(Flag& on, double x) {
         return false;
     }
     on = static_cast<Flag>(wanted);
+    return true;
+}
+
+// The setters' common step: setting takes x when valid and different from
+// what it holds; returns whether it did, so the caller redesigns only then.
+inline bool takeChange(double& setting, double x, bool valid) {
+    if (!valid || x == setting) {
+        return false;
+    }
+    setting = x;
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 namespace flm {
 
@@ -10,16 +9,6 @@ namespace {
 
 std::uint32_t rotl(std::uint32_t w, int r) {
     return (w << r) | (w >> (32 - r));
-}
-
-// Layout test of the constructor: 1.0 is 0x3FF00000 in the high word and 0
-// in the low word; mode 0 when the high word is the second one in memory.
-std::int32_t detectMode() {
-    const double one = 1.0;
-    std::uint32_t words[2];
-    static_assert(sizeof(words) == sizeof(one), "double must be 64 bits");
-    std::memcpy(words, &one, sizeof(words));
-    return (words[0] == 0 && words[1] == 0x3FF00000u) ? 0 : 1;
 }
 
 // Process-wide counts of the rings that came full circle, by kind. The audio
@@ -31,10 +20,6 @@ std::atomic<std::uint64_t> foundUnseeded{0};
 
 RanrotGenerator::RanrotGenerator(std::uint32_t seed) {
     reset(seed);
-    resultLow_ = 0;
-    resultHigh_ = 0x3FF00000u;
-    thirdWord_ = 0;
-    mode_ = detectMode();
 }
 
 void RanrotGenerator::reset(std::uint32_t seed) {
@@ -45,13 +30,10 @@ void RanrotGenerator::reset(std::uint32_t seed) {
         seed = seed * 2891336453u + 1u;
         e.second = seed;
     }
-    resultLow_ = 0;
-    resultHigh_ = 0x3FF00000u;
     for (int i = 0; i < kRingSize; ++i) {
         savedRing_[i] = ring_[i];
         savedRing_[i + kRingSize] = ring_[i];
     }
-    thirdWord_ = 0;
     p1_ = 0;
     p2_ = 10;
     seeding_ = true;
@@ -100,44 +82,32 @@ std::uint32_t RanrotGenerator::nextBits() {
     if (!seeding_ && backAtSeededState()) {
         recoverFromCycle();
     }
-    resultLow_ = z;
-    resultHigh_ = y;
     return z;
 }
 
 double RanrotGenerator::nextUnit() {
+    // The 52 bits z's low 20 bits over z itself, as a fraction; every step is
+    // exact, so this is the mantissa of 1.0 with those bits, less 1.0.
     const std::uint32_t z = nextBits();
-    resultHigh_ = (z & 0xFFFFFu) | 0x3FF00000u;
-    if (mode_ != 0) {
-        // Same value without relying on the memory layout; exact in 52 bits.
-        return std::ldexp(static_cast<double>(z & 0xFFFFFu) * 4294967296.0 + static_cast<double>(z),
-                          -52);
-    }
-    const std::uint32_t words[2] = {resultLow_, resultHigh_};
-    double value;
-    std::memcpy(&value, words, sizeof(value));
-    return value - 1.0;
+    return std::ldexp(static_cast<double>(z & 0xFFFFFu) * 4294967296.0 + static_cast<double>(z),
+                      -52);
 }
 
-NoiseSource::NoiseSource() : generator_(new RanrotGenerator(1u)) {
-    rate_ = 0.0;
+NoiseSource::NoiseSource() {
     setSampleRate(44100.0);
-    amplitude_ = 0.0;
-    setParameter(0, 1.0);
-    setParameter(1, 1.0);
+    setParameter(kOn, 1.0);
+    setParameter(kAmplitude, 1.0);
 }
-
-NoiseSource::~NoiseSource() = default;
 
 void NoiseSource::setParameter(int index, double x) {
     switch (index) {
-        case 0:
+        case kOn:
             switch_.setEnabled(x);
             break;
-        case 1:
+        case kAmplitude:
             amplitude_ = x;
             break;
-        case 3:
+        case kLevelDb:
             amplitude_ = std::pow(10.0, x * 0.05);
             break;
         default:
@@ -146,10 +116,10 @@ void NoiseSource::setParameter(int index, double x) {
 }
 
 void NoiseSource::setSampleRate(double fs) {
-    if (!(fs > 0.0) || fs == rate_) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
         return;
     }
-    rate_ = fs;
+    sampleRate_ = fs;
     switch_.setSampleRate(fs);
 }
 
@@ -160,7 +130,7 @@ void NoiseSource::process(double* buf, int n) {
     switch_.saveDry(buf, n);
     const double span = 2.0 * amplitude_;
     for (int i = 0; i < n; ++i) {
-        const double r = generator_->nextUnit();
+        const double r = generator_.nextUnit();
         buf[i] = buf[i] + (r - 0.5) * span;
     }
     switch_.crossfade(buf, n);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "engine/module_base.h"
 
@@ -50,17 +49,8 @@ class RanrotGenerator {
 
     std::int32_t p1_ = 0;
     std::int32_t p2_ = 10;
-    // The last generated bits as the low and high word of a double; nextUnit
-    // builds its value from them.
-    std::uint32_t resultLow_ = 0;
-    std::uint32_t resultHigh_ = 0;
-    std::uint32_t thirdWord_ = 0;
     Entry ring_[kRingSize];
     Entry savedRing_[2 * kRingSize];
-    // 0 when a double is IEEE with its high word second in memory: nextUnit
-    // then copies the two words into a double; otherwise it builds the value
-    // by arithmetic.
-    std::int32_t mode_ = 0;
     std::uint32_t seed_ = 0;
     bool seeding_ = false;
 };
@@ -70,10 +60,8 @@ class NoiseSource {
   public:
     // On, amplitude 1.0, fade timed for 44100 Hz, generator seeded with 1.
     NoiseSource();
-    ~NoiseSource();
-    NoiseSource(const NoiseSource&) = delete;
-    NoiseSource& operator=(const NoiseSource&) = delete;
 
+    enum Parameter { kOn = 0, kAmplitude = 1, kLevelDb = 3 };
     // 0: on at x >= 0.5; 1: linear amplitude; 3: amplitude in dB. Others ignored.
     void setParameter(int index, double x);
     // Sets the fade timing; ignored unless fs > 0 and new.
@@ -89,15 +77,13 @@ class NoiseSource {
     bool enabled() const { return switch_.enabled(); }
     double amplitude() const { return amplitude_; }
     // The rate its fade is timed for.
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
 
   private:
-    friend struct NoiseSourceTestAccess;
-
     double amplitude_ = 0.0;
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     ModuleBase switch_;
-    std::unique_ptr<RanrotGenerator> generator_;
+    RanrotGenerator generator_{1u};
 };
 
 }  // namespace flm

@@ -143,10 +143,10 @@ void ReverbNetwork::setDamping(double x) {
 }
 
 void ReverbNetwork::setSampleRate(double rate) {
-    if (!(rate > 0.0) || rate == rate_) {
+    if (!(rate > 0.0) || rate == sampleRate_) {
         return;
     }
-    rate_ = rate;
+    sampleRate_ = rate;
     for (int i = 0; i < 2 * kCombsPerBank; ++i) {
         combs_[i].init(0.0, 0.0, scaledPrimeLength(rate, kCombLengths[i]));
         // damping_ is stored already scaled, so the comb takes it as it is.
@@ -302,37 +302,33 @@ void ReverbNetwork::process(double* left, double* right, int count) {
 }
 
 ReverbUnit::ReverbUnit() {
-    rate_ = 0.0;
-    gliding_ = 0;
     applySampleRate(kReferenceRate);
     network_.setWet(1.0);
     network_.setWidth(1.0);
     network_.setDecay(0.79);
     feedback_ = feedbackTarget_ = network_.decay_;
     network_.setDamping(0.93);
-    level_ = -1.0;
-    on_ = 0;
+    // From level -1 dB and off, so both settings below are taken; the level
+    // gain glides up from 0 to the target 1.0.
     setAllParameters(1, 0.0);
-    targetGain_ = 1.0;
-    levelGain_ = 0.0;
     applyRequests();
 }
 
 ReverbUnit::~ReverbUnit() = default;
 
 void ReverbUnit::setParameter(int index, double value) {
-    if (index == 0) {
+    if (index == kOn) {
         if (value < 0.5 && on_) {
             on_ = 0;
             pending_ = 1;
             base_.setEnabled(0.0);
         } else if (value >= 0.5 && !on_) {
             // The next block clears the network and then starts the fade.
-            clearRequested_.store(true, std::memory_order_release);
+            clearRequest_.raise();
             on_ = 1;
             pending_ = 1;
         }
-    } else if (index == 1) {
+    } else if (index == kLevelDb) {
         if (value != level_) {
             level_ = value;
             targetGain_ = std::pow(10.0, value * 0.05);
@@ -342,8 +338,8 @@ void ReverbUnit::setParameter(int index, double value) {
 }
 
 void ReverbUnit::setAllParameters(unsigned char on, double level) {
-    setParameter(0, static_cast<double>(on));
-    setParameter(1, level);
+    setParameter(kOn, static_cast<double>(on));
+    setParameter(kLevelDb, level);
 }
 
 void ReverbUnit::setDecay(double value) {
@@ -361,15 +357,14 @@ void ReverbUnit::setSampleRate(double rate) {
     if (!(rate > 0.0)) {
         return;
     }
-    requestedRate_.store(rate, std::memory_order_relaxed);
-    rateRequested_.store(true, std::memory_order_release);
+    requestedRate_.request(rate);
 }
 
 void ReverbUnit::applySampleRate(double rate) {
-    if (!(rate > 0.0) || rate == rate_) {
+    if (!(rate > 0.0) || rate == sampleRate_) {
         return;
     }
-    rate_ = rate;
+    sampleRate_ = rate;
     network_.setSampleRate(rate);
     // The lines start again from zero with the decay as last set.
     feedback_ = feedbackTarget_ = network_.decay_;
@@ -379,13 +374,13 @@ void ReverbUnit::applySampleRate(double rate) {
 }
 
 void ReverbUnit::applyRequests() {
-    if (rateRequested_.exchange(false, std::memory_order_acq_rel)) {
-        applySampleRate(requestedRate_.load(std::memory_order_relaxed));
+    if (requestedRate_.take()) {
+        applySampleRate(requestedRate_.value());
     }
     // A network still heard in a fade towards off is cleared only once that
     // fade has ended, so its tail never stops short.
     const bool heard = started_ && base_.active();
-    if (!heard && clearRequested_.exchange(false, std::memory_order_acq_rel)) {
+    if (!heard && clearRequest_.take()) {
         network_.clear();
         fresh_ = true;
         // Before the first block nothing has been heard: the unit starts as

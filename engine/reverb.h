@@ -2,10 +2,10 @@
 // banks, one per output channel, added to the dry signal at a gliding level.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "engine/module_base.h"
+#include "engine/pending_request.h"
 
 namespace flm {
 
@@ -15,7 +15,9 @@ class DelayLine {
     // One zeroed sample, g = 0, d = 0.
     DelayLine();
 
-    // Reallocates n zeroed samples and restarts at position 0.
+    // Holds n zeroed samples (at least one) and restarts at position 0. The
+    // storage only grows, new storage is had before the old is let go, and
+    // without it the line keeps the length it can hold.
     void setLength(int n);
     // Zeroes the samples, the position and both states.
     void clear();
@@ -98,7 +100,7 @@ class ReverbNetwork {
     // The shortest delay line's length.
     int blockLimit() const;
 
-    double rate_ = 44100.0;
+    double sampleRate_ = 44100.0;
     double wet_ = 1.0;
     double dry_ = 0.0;
     double direct_ = 1.0;
@@ -121,9 +123,10 @@ class ReverbUnit {
     ReverbUnit();
     ~ReverbUnit();
 
+    enum Parameter { kOn = 0, kLevelDb = 1 };
     // 0: on at 0.5 and above; 1: level in dB. Other indices are ignored.
     void setParameter(int index, double value);
-    // setParameter(0, on), then setParameter(1, level).
+    // setParameter(kOn, on), then setParameter(kLevelDb, level).
     void setAllParameters(unsigned char on, double level);
     // Comb feedback; glides there from the current one.
     void setDecay(double value);
@@ -147,7 +150,7 @@ class ReverbUnit {
     double decay() const { return network_.decay_; }
     double combDamping() const { return network_.damping_; }
     // The rate in force; a new one takes effect at the next block.
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
 
   private:
     friend struct ReverbTestAccess;
@@ -165,7 +168,7 @@ class ReverbUnit {
     ReverbNetwork network_;
     ModuleBase base_;
     double levelCoefficient_ = 0.0;
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     double levelGain_ = 0.0;
     double targetGain_ = 1.0;
     unsigned char gliding_ = 0;
@@ -183,10 +186,8 @@ class ReverbUnit {
     bool started_ = false;
     bool fresh_ = true;
 
-    std::atomic<bool> clearRequested_{false};
-    std::atomic<bool> rateRequested_{false};
-    std::atomic<double> requestedRate_{0.0};
-    static_assert(std::atomic<double>::is_always_lock_free, "the audio path takes no locks");
+    PendingRequest clearRequest_;
+    PendingValue<double> requestedRate_{0.0};
 };
 
 }  // namespace flm

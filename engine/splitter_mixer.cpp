@@ -11,10 +11,10 @@ const double kGainFloor = 1e-7;
 }  // namespace
 
 BandSplitter::BandSplitter() {
-    lowPass1_.setSampleRate(rate_);
-    lowPass2_.setSampleRate(rate_);
-    highPass1_.setSampleRate(rate_);
-    highPass2_.setSampleRate(rate_);
+    lowPass1_.setSampleRate(sampleRate_);
+    lowPass2_.setSampleRate(sampleRate_);
+    highPass1_.setSampleRate(sampleRate_);
+    highPass2_.setSampleRate(sampleRate_);
     lowPass1_.setAllParameters(true, kBiquadLowPass2, 1000.0, kButterworthQ, 0.0);
     lowPass2_.setAllParameters(true, kBiquadLowPass2, 1000.0, kButterworthQ, 0.0);
     highPass1_.setAllParameters(true, kBiquadHighPass2, 1000.0, kButterworthQ, 0.0);
@@ -22,34 +22,33 @@ BandSplitter::BandSplitter() {
 }
 
 void BandSplitter::setCrossoverOnFilters(double f) {
-    lowPass1_.setParameter(2, f);
-    lowPass2_.setParameter(2, f);
-    highPass1_.setParameter(2, f);
-    highPass2_.setParameter(2, f);
+    lowPass1_.setParameter(Biquad::kFrequency, f);
+    lowPass2_.setParameter(Biquad::kFrequency, f);
+    highPass1_.setParameter(Biquad::kFrequency, f);
+    highPass2_.setParameter(Biquad::kFrequency, f);
 }
 
 void BandSplitter::setParameter(int index, double x) {
-    if (index == 0) {
+    if (index == kMode) {
         // Every call reaches the filters; each ignores a repeated position.
         mode_ = x < 0.5 ? 0 : 1;
         const double on = mode_ ? 1.0 : 0.0;
-        lowPass1_.setParameter(0, on);
-        lowPass2_.setParameter(0, on);
-        highPass1_.setParameter(0, on);
-        highPass2_.setParameter(0, on);
-    } else if (index == 1) {
-        if (x > 0.0 && x < rate_ / 2.0 && x != crossover_) {
-            crossover_ = x;
+        lowPass1_.setParameter(Biquad::kOn, on);
+        lowPass2_.setParameter(Biquad::kOn, on);
+        highPass1_.setParameter(Biquad::kOn, on);
+        highPass2_.setParameter(Biquad::kOn, on);
+    } else if (index == kCrossover) {
+        if (takeChange(crossover_, x, x > 0.0 && x < sampleRate_ / 2.0)) {
             setCrossoverOnFilters(x);
         }
     }
 }
 
 void BandSplitter::setSampleRate(double fs) {
-    if (!(fs > 0.0) || fs == rate_) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
         return;
     }
-    rate_ = fs;
+    sampleRate_ = fs;
     lowPass1_.setSampleRate(fs);
     lowPass2_.setSampleRate(fs);
     highPass1_.setSampleRate(fs);
@@ -104,12 +103,12 @@ void ChannelMixer::updateGains() {
     double gA = 1.0;
     double gB = 1.0;
     gains(law_, position_, gA, gB);
-    gainA_.setParameter(4, 20.0 * std::log10(gA));
-    gainB_.setParameter(4, 20.0 * std::log10(gB));
+    gainA_.setParameter(Biquad::kGainDb, 20.0 * std::log10(gA));
+    gainB_.setParameter(Biquad::kGainDb, 20.0 * std::log10(gB));
 }
 
 void ChannelMixer::setParameter(int index, double x) {
-    if (index == 0) {
+    if (index == kLaw) {
         // Range-check before converting, so no value can overflow the int.
         const double rounded = std::floor(x + 0.5);
         if (!(rounded >= 0.0 && rounded <= 2.0)) {
@@ -117,19 +116,18 @@ void ChannelMixer::setParameter(int index, double x) {
         }
         law_ = static_cast<int>(rounded);
         updateGains();
-    } else if (index == 1) {
-        if (x >= 0.0 && x <= 1.0 && x != position_) {
-            position_ = x;
+    } else if (index == kPosition) {
+        if (takeChange(position_, x, x >= 0.0 && x <= 1.0)) {
             updateGains();
         }
     }
 }
 
 void ChannelMixer::setSampleRate(double fs) {
-    if (!(fs > 0.0) || fs == rate_) {
+    if (!(fs > 0.0) || fs == sampleRate_) {
         return;
     }
-    rate_ = fs;
+    sampleRate_ = fs;
     gainA_.setSampleRate(fs);
     gainB_.setSampleRate(fs);
 }

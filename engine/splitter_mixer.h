@@ -14,6 +14,7 @@ class BandSplitter {
     // Biamp at 1000 Hz, 44100 Hz.
     BandSplitter();
 
+    enum Parameter { kMode = 0, kCrossover = 1 };
     // 0 mode (< 0.5 Normal, else Biamp), 1 crossover in Hz (0 < f < fs/2,
     // repeats ignored); others ignored.
     void setParameter(int index, double x);
@@ -30,7 +31,7 @@ class BandSplitter {
 
     bool biamp() const { return mode_ != 0; }
     double crossover() const { return crossover_; }
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
     const Biquad& lowPass1() const { return lowPass1_; }
     const Biquad& lowPass2() const { return lowPass2_; }
     const Biquad& highPass1() const { return highPass1_; }
@@ -41,7 +42,7 @@ class BandSplitter {
 
     unsigned char mode_ = 1;
     double crossover_ = 1000.0;
-    double rate_ = 44100.0;
+    double sampleRate_ = 44100.0;
     Biquad lowPass1_;
     Biquad lowPass2_;
     Biquad highPass1_;
@@ -58,6 +59,7 @@ class ChannelMixer {
     // Law 2 at position 0.5, 44100 Hz.
     ChannelMixer();
 
+    enum Parameter { kLaw = 0, kPosition = 1 };
     // 0 law (rounded, 0 to 2; recomputes the gains even when repeated),
     // 1 position (0 to 1, repeats ignored); others ignored.
     void setParameter(int index, double x);
@@ -73,7 +75,7 @@ class ChannelMixer {
 
     int law() const { return law_; }
     double position() const { return position_; }
-    double sampleRate() const { return rate_; }
+    double sampleRate() const { return sampleRate_; }
     const Biquad& gainA() const { return gainA_; }
     const Biquad& gainB() const { return gainB_; }
 
@@ -85,7 +87,7 @@ class ChannelMixer {
 
     int law_ = kEqualSum;
     double position_ = 0.5;
-    double rate_ = 0.0;
+    double sampleRate_ = 0.0;
     Biquad gainA_;
     Biquad gainB_;
 };

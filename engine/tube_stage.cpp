@@ -54,11 +54,11 @@ TubeStage::TubeStage() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
 
 void TubeStage::setParameter(unsigned index, double value) {
     switch (index) {
-        case 0:
+        case kOn:
             on_ = value >= 0.5 ? 1 : 0;
             base_.setEnabled(on_ ? 1.0 : 0.0);
             return;
-        case 1:
+        case kGain:
             if (value == g_) {
                 return;
             }
@@ -68,7 +68,7 @@ void TubeStage::setParameter(unsigned index, double value) {
             }
             g_ = value;
             break;
-        case 2: {
+        case kInvert: {
             const unsigned char invert = value >= 0.5 ? 1 : 0;
             if (invert == invert_) {
                 return;
@@ -76,25 +76,22 @@ void TubeStage::setParameter(unsigned index, double value) {
             invert_ = invert;
             break;
         }
-        case 3:
-            if (!(value >= 0.0 && value <= 1.0) || value == h_) {
+        case kHalfWidth:
+            if (!takeChange(h_, value, value >= 0.0 && value <= 1.0)) {
                 return;
             }
-            h_ = value;
             break;
-        case 4:
-            if (!(value >= -1.0 && value <= 1.0) || value == q_) {
+        case kCentre:
+            if (!takeChange(q_, value, value >= -1.0 && value <= 1.0)) {
                 return;
             }
-            q_ = value;
             break;
-        case 5:
-            if (!(value > -1.0 && value < 1.0) || value == p_) {
+        case kOperatingPoint:
+            if (!takeChange(p_, value, value > -1.0 && value < 1.0)) {
                 return;
             }
-            p_ = value;
             break;
-        case 6: {
+        case kFeedback: {
             const unsigned char feedback = value >= 0.5 ? 1 : 0;
             if (feedback == feedback_) {
                 return;
@@ -102,20 +99,18 @@ void TubeStage::setParameter(unsigned index, double value) {
             feedback_ = feedback;
             break;
         }
-        case 7:
-            if (!(value < 0.0) || value == feedbackDb_) {
+        case kFeedbackDb:
+            if (!takeChange(feedbackDb_, value, value < 0.0)) {
                 return;
             }
-            feedbackDb_ = value;
             break;
-        case 8:
-            if (!(value > 0.0 && value < fs_ * 0.5) || value == corner_) {
+        case kFeedbackCorner:
+            if (!takeChange(corner_, value, value > 0.0 && value < sampleRate_ * 0.5)) {
                 return;
             }
-            corner_ = value;
             break;
-        case 9:
-            setParameter(1, std::pow(10.0, value * 0.05));
+        case kGainDb:
+            setParameter(kGain, std::pow(10.0, value * 0.05));
             return;
         default:
             return;
@@ -124,10 +119,10 @@ void TubeStage::setParameter(unsigned index, double value) {
 }
 
 void TubeStage::setSampleRate(double rate) {
-    if (!(rate > 0.0) || rate == fs_) {
+    if (!(rate > 0.0) || rate == sampleRate_) {
         return;
     }
-    fs_ = rate;
+    sampleRate_ = rate;
     if (rate * 0.5 <= corner_) {
         corner_ = 0.499 * rate;
     }
@@ -149,7 +144,7 @@ void TubeStage::design(TubeStageSet& set) const {
     const double bigK = c * g_;
     set.c = c;
 
-    const double kk = std::acos(-1.0) * corner_ / fs_;
+    const double kk = std::acos(-1.0) * corner_ / sampleRate_;
     const double w = (1.0 - kk) / (1.0 + kk);
     const double v = kk / (1.0 + kk);
     set.w = w;

@@ -82,6 +82,18 @@ class TubeStage {
   public:
     TubeStage();
 
+    enum Parameter {
+        kOn = 0,
+        kGain = 1,
+        kInvert = 2,
+        kHalfWidth = 3,
+        kCentre = 4,
+        kOperatingPoint = 5,
+        kFeedback = 6,
+        kFeedbackDb = 7,
+        kFeedbackCorner = 8,
+        kGainDb = 9
+    };
     // 0 on, 1 gain (negative also inverts), 2 invert, 3 half-width, 4 centre,
     // 5 operating point, 6 feedback, 7 feedback level dB, 8 feedback corner Hz,
     // 9 gain dB. Out-of-range values are ignored.
@@ -111,7 +123,7 @@ class TubeStage {
     bool feedback() const { return feedback_ != 0; }
     double feedbackLevelDb() const { return feedbackDb_; }
     double feedbackCorner() const { return corner_; }
-    double sampleRate() const { return fs_; }
+    double sampleRate() const { return sampleRate_; }
     bool crossfading() const { return sets_.crossfading(); }
     bool dirty() const { return sets_.dirty(); }
     int currentSet() const { return sets_.currentIndex(); }
@@ -128,7 +140,7 @@ class TubeStage {
     unsigned char feedback_ = 1;
     double feedbackDb_ = -6.0;
     double corner_ = 1000.0;
-    double fs_ = 0.0;
+    double sampleRate_ = 0.0;
     CoefficientCrossfade<TubeStageSet> sets_;
     ModuleBase base_;
 };

@@ -17,45 +17,45 @@ const char* const kNoteNames[12] = {"B", "C",       "C# / Db", "D",       "D# / 
 }  // namespace
 
 Tuner::Tuner()
-    : sampleRate(0.0),
-      samplePeriod(0.0),
-      envelopeDecay(0.0),
-      positivePeak(0.0),
-      negativePeak(0.0),
-      windowTotal(0.0),
-      positiveReady(true),
-      positiveArmed(false),
-      negativeReady(false),
-      negativeArmed(true),
-      positiveCount(0),
-      negativeCount(0),
-      queueHead(0),
-      queueCount(0),
-      votes{},
-      periodSums{},
-      noteFrequency{} {
+    : sampleRate_(0.0),
+      samplePeriod_(0.0),
+      envelopeDecay_(0.0),
+      positivePeak_(0.0),
+      negativePeak_(0.0),
+      windowTotal_(0.0),
+      positiveReady_(true),
+      positiveArmed_(false),
+      negativeReady_(false),
+      negativeArmed_(true),
+      positiveCount_(0),
+      negativeCount_(0),
+      queueHead_(0),
+      queueCount_(0),
+      votes_{},
+      periodSums_{},
+      noteFrequency_{} {
     setSampleRate(44100.0);
     buildNoteTable(440.0);
 }
 
 void Tuner::setSampleRate(double rate) {
-    if (!(rate > 0.0) || rate == sampleRate) {
+    if (!(rate > 0.0) || rate == sampleRate_) {
         return;
     }
-    sampleRate = rate;
-    samplePeriod = 1.0 / rate;
+    sampleRate_ = rate;
+    samplePeriod_ = 1.0 / rate;
     // Both envelopes halve in 30 ms.
-    envelopeDecay = std::pow(0.5, samplePeriod / 0.03);
+    envelopeDecay_ = std::pow(0.5, samplePeriod_ / 0.03);
 }
 
 void Tuner::buildNoteTable(double referenceFrequency) {
     const double semitone = std::pow(2.0, 1.0 / 12.0);
-    noteFrequency[kReferenceNote] = referenceFrequency;
+    noteFrequency_[kReferenceNote] = referenceFrequency;
     for (int k = kReferenceNote - 1; k >= 0; --k) {
-        noteFrequency[k] = noteFrequency[k + 1] / semitone;
+        noteFrequency_[k] = noteFrequency_[k + 1] / semitone;
     }
     for (int k = kReferenceNote + 1; k < kNoteCount; ++k) {
-        noteFrequency[k] = noteFrequency[k - 1] * semitone;
+        noteFrequency_[k] = noteFrequency_[k - 1] * semitone;
     }
 }
 
@@ -66,51 +66,51 @@ const char* Tuner::noteName(int k) {
 void Tuner::process(const double* samples, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         const double s = samples[i];
-        ++positiveCount;
-        ++negativeCount;
+        ++positiveCount_;
+        ++negativeCount_;
 
-        positivePeak = denormalGuard(envelopeDecay * positivePeak);
-        if (s >= positivePeak) {
-            positivePeak = s;
-            if (positiveReady) {
-                positiveReady = false;
-                positiveArmed = true;
+        positivePeak_ = denormalGuard(envelopeDecay_ * positivePeak_);
+        if (s >= positivePeak_) {
+            positivePeak_ = s;
+            if (positiveReady_) {
+                positiveReady_ = false;
+                positiveArmed_ = true;
             }
         }
-        negativePeak = denormalGuard(envelopeDecay * negativePeak);
-        if (s <= negativePeak) {
-            negativePeak = s;
-            if (negativeReady) {
-                negativeReady = false;
-                negativeArmed = true;
+        negativePeak_ = denormalGuard(envelopeDecay_ * negativePeak_);
+        if (s <= negativePeak_) {
+            negativePeak_ = s;
+            if (negativeReady_) {
+                negativeReady_ = false;
+                negativeArmed_ = true;
             }
         }
 
         // A period ends at the first sample reaching zero after a peak; the
         // count includes that sample.
-        if (positiveArmed && s <= 0.0) {
-            positiveArmed = false;
-            addPeriod(positiveCount);
-            positiveCount = 0;
-            positiveReady = true;
+        if (positiveArmed_ && s <= 0.0) {
+            positiveArmed_ = false;
+            addPeriod(positiveCount_);
+            positiveCount_ = 0;
+            positiveReady_ = true;
         }
-        if (negativeArmed && s >= 0.0) {
-            negativeArmed = false;
-            addPeriod(negativeCount);
-            negativeCount = 0;
-            negativeReady = true;
+        if (negativeArmed_ && s >= 0.0) {
+            negativeArmed_ = false;
+            addPeriod(negativeCount_);
+            negativeCount_ = 0;
+            negativeReady_ = true;
         }
     }
 }
 
 void Tuner::addPeriod(int32_t sampleCount) {
-    const double period = sampleCount * samplePeriod;
+    const double period = sampleCount * samplePeriod_;
 
     // Nearest in hertz; a tie keeps the lower note.
     int best = 0;
-    double bestError = std::fabs(1.0 - period * noteFrequency[0]);
+    double bestError = std::fabs(1.0 - period * noteFrequency_[0]);
     for (int k = 1; k < kNoteCount; ++k) {
-        const double error = std::fabs(1.0 - period * noteFrequency[k]);
+        const double error = std::fabs(1.0 - period * noteFrequency_[k]);
         if (error < bestError) {
             bestError = error;
             best = k;
@@ -118,19 +118,19 @@ void Tuner::addPeriod(int32_t sampleCount) {
     }
 
     pushPeriod({best, period});
-    windowTotal += period;
-    votes[best] += 1;
-    periodSums[best] += period;
+    windowTotal_ += period;
+    votes_[best] += 1;
+    periodSums_[best] += period;
 
-    while (windowTotal > kWindowSeconds && queueCount > 0) {
+    while (windowTotal_ > kWindowSeconds && queueCount_ > 0) {
         const PeriodEntry old = popPeriod();
-        windowTotal -= old.period;
-        votes[old.noteIndex] -= 1;
-        periodSums[old.noteIndex] -= old.period;
-        if (votes[old.noteIndex] <= 0) {
+        windowTotal_ -= old.period;
+        votes_[old.noteIndex] -= 1;
+        periodSums_[old.noteIndex] -= old.period;
+        if (votes_[old.noteIndex] <= 0) {
             // Drops the rounding residue of the sums with the last vote.
-            votes[old.noteIndex] = 0;
-            periodSums[old.noteIndex] = 0.0;
+            votes_[old.noteIndex] = 0;
+            periodSums_[old.noteIndex] = 0.0;
         }
     }
 }
@@ -138,10 +138,10 @@ void Tuner::addPeriod(int32_t sampleCount) {
 void Tuner::getDisplay(int32_t* noteIndex, double* deviation, char* name) const {
     // Each count is read once: the audio thread may be updating them.
     int winner = 0;
-    int32_t winnerVotes = votes[0];
+    int32_t winnerVotes = votes_[0];
     int32_t total = 0;
     for (int k = 0; k < kNoteCount; ++k) {
-        const int32_t v = votes[k];
+        const int32_t v = votes_[k];
         if (v >= winnerVotes) {
             winner = k;
             winnerVotes = v;
@@ -159,7 +159,7 @@ void Tuner::getDisplay(int32_t* noteIndex, double* deviation, char* name) const 
     if (shown) {
         const double centsPerDecade = -1200.0 / std::log10(2.0);
         const double cents =
-            centsPerDecade * std::log10(noteFrequency[winner] * periodSums[winner] / winnerVotes);
+            centsPerDecade * std::log10(noteFrequency_[winner] * periodSums_[winner] / winnerVotes);
         needle = unmapLinear(cents, -25.0, 25.0);
         if (needle > 0.99) {
             needle = 0.99;
@@ -174,31 +174,31 @@ void Tuner::getDisplay(int32_t* noteIndex, double* deviation, char* name) const 
 }
 
 void Tuner::pushPeriod(const PeriodEntry& entry) {
-    if (queueCount == queueStorage.size()) {
+    if (queueCount_ == queueStorage_.size()) {
         // Grow, laying the ring out from index 0 again. This runs on the audio
         // thread: without storage the oldest period makes room instead.
         try {
-            std::vector<PeriodEntry> grown(queueStorage.empty() ? 64 : 2 * queueStorage.size());
-            for (std::size_t i = 0; i < queueCount; ++i) {
-                grown[i] = queueStorage[(queueHead + i) % queueStorage.size()];
+            std::vector<PeriodEntry> grown(queueStorage_.empty() ? 64 : 2 * queueStorage_.size());
+            for (std::size_t i = 0; i < queueCount_; ++i) {
+                grown[i] = queueStorage_[(queueHead_ + i) % queueStorage_.size()];
             }
-            queueStorage.swap(grown);
-            queueHead = 0;
+            queueStorage_.swap(grown);
+            queueHead_ = 0;
         } catch (const std::bad_alloc&) {
-            if (queueStorage.empty()) {
+            if (queueStorage_.empty()) {
                 return;
             }
             popPeriod();
         }
     }
-    queueStorage[(queueHead + queueCount) % queueStorage.size()] = entry;
-    ++queueCount;
+    queueStorage_[(queueHead_ + queueCount_) % queueStorage_.size()] = entry;
+    ++queueCount_;
 }
 
 Tuner::PeriodEntry Tuner::popPeriod() {
-    const PeriodEntry entry = queueStorage[queueHead];
-    queueHead = (queueHead + 1) % queueStorage.size();
-    --queueCount;
+    const PeriodEntry entry = queueStorage_[queueHead_];
+    queueHead_ = (queueHead_ + 1) % queueStorage_.size();
+    --queueCount_;
     return entry;
 }
 

@@ -41,38 +41,38 @@ class Tuner {
     // Name text of note k (k mod 12); the display shows "--" for 0 and 72.
     static const char* noteName(int k);
 
-    double getSampleRate() const { return sampleRate; }
-    double getNoteFrequency(int k) const { return noteFrequency[k]; }
-    int32_t getVotes(int k) const { return votes[k]; }
-    double getPeriodSum(int k) const { return periodSums[k]; }
-    double getWindowTotal() const { return windowTotal; }
-    std::size_t queuedPeriods() const { return queueCount; }
+    double getSampleRate() const { return sampleRate_; }
+    double getNoteFrequency(int k) const { return noteFrequency_[k]; }
+    int32_t getVotes(int k) const { return votes_[k]; }
+    double getPeriodSum(int k) const { return periodSums_[k]; }
+    double getWindowTotal() const { return windowTotal_; }
+    std::size_t queuedPeriods() const { return queueCount_; }
     // Entries the queue can hold without allocating.
-    std::size_t queueCapacity() const { return queueStorage.size(); }
+    std::size_t queueCapacity() const { return queueStorage_.size(); }
 
   private:
     void pushPeriod(const PeriodEntry& entry);
     PeriodEntry popPeriod();
 
-    double sampleRate;
-    double samplePeriod;
-    double envelopeDecay;
-    double positivePeak;
-    double negativePeak;
-    double windowTotal;
-    bool positiveReady;
-    bool positiveArmed;
-    bool negativeReady;
-    bool negativeArmed;
-    int32_t positiveCount;
-    int32_t negativeCount;
+    double sampleRate_;
+    double samplePeriod_;
+    double envelopeDecay_;
+    double positivePeak_;
+    double negativePeak_;
+    double windowTotal_;
+    bool positiveReady_;
+    bool positiveArmed_;
+    bool negativeReady_;
+    bool negativeArmed_;
+    int32_t positiveCount_;
+    int32_t negativeCount_;
     // First-in first-out ring over storage that only ever grows.
-    std::vector<PeriodEntry> queueStorage;
-    std::size_t queueHead;
-    std::size_t queueCount;
-    int32_t votes[kNoteCount];
-    double periodSums[kNoteCount];
-    double noteFrequency[kNoteCount];
+    std::vector<PeriodEntry> queueStorage_;
+    std::size_t queueHead_;
+    std::size_t queueCount_;
+    int32_t votes_[kNoteCount];
+    double periodSums_[kNoteCount];
+    double noteFrequency_[kNoteCount];
 };
 
 }  // namespace flm

@@ -51,7 +51,8 @@ TEST(AmpChannelTest, LedStepsAndThresholds) {
 
 TEST(AmpChannelTest, LevelMeterReadsFullScaleAsTwoThirds) {
     AmpChannel channel;
-    channel.setParameter(2, 0.0);  // compressor off: the meter sees the input
+    channel.setParameter(AmpChannel::kCompressorOn,
+                         0.0);  // compressor off: the meter sees the input
     std::vector<double> zeros(2000, 0.0);
     channel.process(zeros.data(), static_cast<int>(zeros.size()));
     double one = 1.0;
@@ -83,8 +84,8 @@ std::vector<double> run(AmpChannel& channel, std::vector<double> x, int block = 
 TEST(AmpChannelTest, PolarityAndBoostFollowTheirSwitches) {
     const std::vector<double> x = testSignal(8820, 44100.0);
     AmpChannel plain, inverted, almost;
-    inverted.setParameter(1, 0.5);
-    almost.setParameter(1, 0.49);
+    inverted.setParameter(AmpChannel::kInvert, 0.5);
+    almost.setParameter(AmpChannel::kInvert, 0.49);
     const std::vector<double> a = run(plain, x);
     const std::vector<double> b = run(inverted, x);
     const std::vector<double> c = run(almost, x);
@@ -93,9 +94,9 @@ TEST(AmpChannelTest, PolarityAndBoostFollowTheirSwitches) {
         ASSERT_EQ(c[i], a[i]) << i;
     }
     AmpChannel boostHalf, boostFull, boostOff;
-    boostHalf.setParameter(6, 0.5);
-    boostFull.setParameter(6, 1.0);
-    boostOff.setParameter(6, 0.49);
+    boostHalf.setParameter(AmpChannel::kBoost, 0.5);
+    boostFull.setParameter(AmpChannel::kBoost, 1.0);
+    boostOff.setParameter(AmpChannel::kBoost, 0.49);
     EXPECT_EQ(run(boostHalf, x), run(boostFull, x));
     EXPECT_NE(run(boostHalf, x), run(boostOff, x));
 }
@@ -104,7 +105,7 @@ TEST(AmpChannelTest, SwitchedOffFadesToSilenceAndClearsMeters) {
     AmpChannel channel;
     run(channel, testSignal(4410, 44100.0));
     EXPECT_GT(channel.getOutputMeter(), 0.0);
-    channel.setParameter(0, 0.0);
+    channel.setParameter(AmpChannel::kOn, 0.0);
     run(channel, testSignal(1024, 44100.0));  // more than 20 ms
     for (int b = 0; b < 4; ++b) {
         const std::vector<double> y = run(channel, testSignal(300, 44100.0), 300);
@@ -114,7 +115,7 @@ TEST(AmpChannelTest, SwitchedOffFadesToSilenceAndClearsMeters) {
         EXPECT_EQ(channel.getLevelMeter(), 0.0);
         EXPECT_EQ(channel.getOutputMeter(), 0.0);
     }
-    channel.setParameter(0, 1.0);
+    channel.setParameter(AmpChannel::kOn, 1.0);
     const std::vector<double> back = run(channel, testSignal(2205, 44100.0));
     EXPECT_NE(back.back(), 0.0);
 }
@@ -193,9 +194,9 @@ TEST(AmpChannelTest, GrowsOnlyForALongerBlockThanAnyBefore) {
 double aliasingRatioDb(bool boost, double drive = 1.0) {
     const double fs = 44100.0;
     AmpChannel channel;
-    channel.setParameter(5, 1.0);
-    channel.setParameter(11, drive);
-    channel.setParameter(6, boost ? 1.0 : 0.0);
+    channel.setParameter(AmpChannel::kGain, 1.0);
+    channel.setParameter(AmpChannel::kDrive, drive);
+    channel.setParameter(AmpChannel::kBoost, boost ? 1.0 : 0.0);
     const int n = 44100;
     std::vector<double> x(static_cast<size_t>(3 * n));
     for (size_t i = 0; i < x.size(); ++i) {

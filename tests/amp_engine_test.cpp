@@ -145,7 +145,7 @@ TEST(AmpEngine, OutputMeterLevelIsNeverNegative) {
 // sample index, not one per channel.
 TEST(AmpEngine, OutputMeterDecaysOncePerSampleIndex) {
     AmpEngine engine;
-    engine.setParameter(3, 0.5);  // both channels
+    engine.setParameter(AmpEngine::kChannel, 0.5);  // both channels
     EngineRun run(engine);
     std::vector<double> input(600);
     for (size_t i = 0; i < input.size(); ++i) {
@@ -223,7 +223,7 @@ TEST(AmpEngine, SteadyBlocksAllocateNothing) {
                 0.3 *
                 std::sin(0.01 * static_cast<double>(i + 256 * static_cast<std::size_t>(block)));
         }
-        engine.setParameter(7, 0.1 + 0.01 * block);
+        engine.setParameter(AmpEngine::kGainA, 0.1 + 0.01 * block);
         engine.process(mono.data(), left.data(), right.data(), 256);
     }
     EXPECT_EQ(allocation_hook::count.load(), before);
@@ -251,11 +251,11 @@ TEST(AmpEngine, CabinetLoadHappensInTheNextBlockWithoutAllocating) {
     // block length, like every module; one pass over the selections shows
     // them this one.
     for (int selection = 0; selection <= 4; ++selection) {
-        engine.setParameter(51, 0.25 * selection);
+        engine.setParameter(AmpEngine::kCabinet, 0.25 * selection);
         engine.process(mono.data(), left.data(), right.data(), 256);
     }
     for (int selection = 3; selection >= 0; --selection) {
-        engine.setParameter(51, 0.25 * selection);
+        engine.setParameter(AmpEngine::kCabinet, 0.25 * selection);
         EXPECT_EQ(engine.cabinet().requestedSelection(), selection);
         EXPECT_NE(engine.cabinet().selection(), selection) << "nothing loads outside a block";
         const long before = allocation_hook::count.load();
@@ -275,8 +275,8 @@ TEST(AmpEngine, ClearingSignalStateRecoversFromANonFiniteSample) {
     flm::AmpEngine poisoned;
     flm::AmpEngine reference;
     for (flm::AmpEngine* e : {&poisoned, &reference}) {
-        e->setParameter(51, 0.75);  // 4x10 cabinet
-        e->setParameter(35, 0.8);
+        e->setParameter(flm::AmpEngine::kCabinet, 0.75);  // 4x10 cabinet
+        e->setParameter(flm::AmpEngine::kEq1, 0.8);
     }
     const int n = 512;
     std::vector<double> mono(n), left(n), right(n);

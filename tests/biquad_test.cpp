@@ -151,7 +151,7 @@ TEST(BiquadDesign, FirstOrderTypesHaveNoSecondTerms) {
 }
 
 TEST(BiquadProcess, GainTypeAtSixDbMultipliesEverySample) {
-    Biquad b = designed(0, 1000, 0.7071, 6.0);
+    Biquad b = designed(kBiquadGain, 1000, 0.7071, 6.0);
     std::vector<double> buf = {1.0, -0.5, 0.25, 0.125};
     b.process(buf.data(), 4);
     EXPECT_NEAR(buf[0], 1.9952623, 1e-7);
@@ -160,7 +160,7 @@ TEST(BiquadProcess, GainTypeAtSixDbMultipliesEverySample) {
 }
 
 TEST(BiquadProcess, GainTypeAtZeroDbPassesSamplesAndFlushesTinyOnes) {
-    Biquad b = designed(0, 1000, 0.7071, 0.0);
+    Biquad b = designed(kBiquadGain, 1000, 0.7071, 0.0);
     std::vector<double> buf = {0.3, -0.7, 1e-27, -6e-27, 1e-20};
     const std::vector<double> in = buf;
     b.process(buf.data(), 5);
@@ -196,7 +196,7 @@ TEST(BiquadParameters, RangeAndRoundingRules) {
         {3, 0.01, true},        {4, -60.0, true}, {4, 0.0, false /* repeat */},
     };
     for (const RuleCase& c : cases) {
-        Biquad b = designed(6, 1000, 0.7071, 0.0);
+        Biquad b = designed(kBiquadLowPass2, 1000, 0.7071, 0.0);
         const int type = b.type();
         const double f = b.frequency(), q = b.q(), g = b.gainDb();
         b.setParameter(c.index, c.value);
@@ -210,19 +210,19 @@ TEST(BiquadParameters, RangeAndRoundingRules) {
         }
     }
     Biquad b;
-    b.setParameter(1, 12.6);
-    EXPECT_EQ(b.type(), 13);
-    b.setParameter(1, -0.4);
-    EXPECT_EQ(b.type(), 0);
-    b.setParameter(2, kFs / 2 - 1);
+    b.setParameter(Biquad::kType, 12.6);
+    EXPECT_EQ(b.type(), kBiquadAllPass2);
+    b.setParameter(Biquad::kType, -0.4);
+    EXPECT_EQ(b.type(), kBiquadGain);
+    b.setParameter(Biquad::kFrequency, kFs / 2 - 1);
     EXPECT_EQ(b.frequency(), kFs / 2 - 1);
 }
 
 TEST(BiquadParameters, RepeatedValuesStartNoCrossfade) {
-    Biquad b = designed(10, 800, 1.0, 3.0);
-    b.setAllParameters(true, 10, 800, 1.0, 3.0);
-    b.setParameter(0, 0.7);  // switch position unchanged, and never dirty
-    b.setParameter(7, 123.0);
+    Biquad b = designed(kBiquadPeaking2, 800, 1.0, 3.0);
+    b.setAllParameters(true, kBiquadPeaking2, 800, 1.0, 3.0);
+    b.setParameter(Biquad::kOn, 0.7);            // switch position unchanged, and never dirty
+    b.setParameter(Biquad::kGainDb + 3, 123.0);  // not a parameter
     EXPECT_FALSE(b.dirty());
     std::vector<double> buf(10, 0.5);
     b.process(buf.data(), 10);
@@ -246,14 +246,14 @@ std::vector<double> runSet(const BiquadCoefficients& c, const std::vector<double
 }
 
 TEST(BiquadCrossfade, SampleIndicesOfAFrequencyChangeAt44100) {
-    Biquad changed = designed(6, 1000, 0.7071, 0.0);
-    Biquad unchanged = designed(6, 1000, 0.7071, 0.0);
+    Biquad changed = designed(kBiquadLowPass2, 1000, 0.7071, 0.0);
+    Biquad unchanged = designed(kBiquadLowPass2, 1000, 0.7071, 0.0);
     const std::vector<double> warm = noise(300, 1);
     std::vector<double> w1 = warm, w2 = warm;
     changed.process(w1.data(), 300);
     unchanged.process(w2.data(), 300);
 
-    changed.setParameter(2, 4000.0);
+    changed.setParameter(Biquad::kFrequency, 4000.0);
     const std::vector<double> in = noise(2000, 2);
     std::vector<double> out = in, old = in;
     changed.process(out.data(), 2000);
@@ -273,12 +273,12 @@ TEST(BiquadCrossfade, SampleIndicesOfAFrequencyChangeAt44100) {
 }
 
 TEST(BiquadCrossfade, TwoChangesTenMsApartGiveTwoCrossfades) {
-    Biquad b = designed(6, 1000, 0.7071, 0.0);
+    Biquad b = designed(kBiquadLowPass2, 1000, 0.7071, 0.0);
     std::vector<double> buf(441, 0.0);  // 10 ms blocks
-    b.setParameter(2, 2000.0);
+    b.setParameter(Biquad::kFrequency, 2000.0);
     b.process(buf.data(), 441);
     EXPECT_TRUE(b.crossfading());
-    b.setParameter(2, 3000.0);  // arrives during the first crossfade
+    b.setParameter(Biquad::kFrequency, 3000.0);  // arrives during the first crossfade
     std::vector<bool> fading;
     for (int block = 1; block < 8; ++block) {
         b.process(buf.data(), 441);
@@ -296,7 +296,7 @@ TEST(BiquadCrossfade, TwoChangesTenMsApartGiveTwoCrossfades) {
 }
 
 TEST(BiquadCrossfade, SteadyBlocksRunTheCurrentSetOnly) {
-    Biquad b = designed(7, 300, 0.7071, 0.0);
+    Biquad b = designed(kBiquadHighPass2, 300, 0.7071, 0.0);
     const BiquadSet before = b.sets().previous();
     std::vector<double> buf = noise(512, 9);
     b.process(buf.data(), 512);
@@ -308,8 +308,8 @@ TEST(BiquadCrossfade, SteadyBlocksRunTheCurrentSetOnly) {
 
 TEST(BiquadSampleRate, LowerRatePullsFrequencyBelowHalf) {
     Biquad high, low;
-    high.setAllParameters(true, 6, 15000, 0.7071, 0.0);
-    low.setAllParameters(true, 6, 10000, 0.7071, 0.0);
+    high.setAllParameters(true, kBiquadLowPass2, 15000, 0.7071, 0.0);
+    low.setAllParameters(true, kBiquadLowPass2, 10000, 0.7071, 0.0);
     high.setSampleRate(22050.0);
     low.setSampleRate(22050.0);
     EXPECT_NEAR(high.frequency(), 11002.95, 1e-9);
@@ -323,17 +323,17 @@ TEST(BiquadSampleRate, LowerRatePullsFrequencyBelowHalf) {
 }
 
 TEST(BiquadOnOff, OffPassesBlockAndChangeWhileOffIsDesignedAfterSwitchingOn) {
-    Biquad b = designed(6, 500, 0.7071, 0.0);
-    b.setParameter(0, 0.2);
+    Biquad b = designed(kBiquadLowPass2, 500, 0.7071, 0.0);
+    b.setParameter(Biquad::kOn, 0.2);
     std::vector<double> ramp(900, 0.0);
     b.process(ramp.data(), 900);  // 20 ms fade to dry
     EXPECT_FALSE(b.base().active());
-    b.setParameter(2, 5000.0);
+    b.setParameter(Biquad::kFrequency, 5000.0);
     std::vector<double> in = noise(64, 3), buf = in;
     b.process(buf.data(), 64);
     EXPECT_EQ(buf, in);
     EXPECT_TRUE(b.dirty());
-    b.setParameter(0, 1.0);
+    b.setParameter(Biquad::kOn, 1.0);
     b.process(buf.data(), 64);
     EXPECT_TRUE(b.crossfading());
     EXPECT_EQ(b.coefficients().b0, designBiquad(6, 5000, 0.7071, 0.0, kFs).b0);
@@ -411,12 +411,12 @@ void expectLanesMatchSequential(const ChainCase& c) {
     for (size_t block = 0; block < c.counts.size(); ++block) {
         const int n = c.counts[block];
         if (static_cast<int>(block) == c.changeAt) {
-            viaLanes[0].setParameter(2, 1234.0);
-            oneByOne[0].setParameter(2, 1234.0);
+            viaLanes[0].setParameter(Biquad::kFrequency, 1234.0);
+            oneByOne[0].setParameter(Biquad::kFrequency, 1234.0);
         }
         if (static_cast<int>(block) == c.offAt) {
-            viaLanes.back().setParameter(0, 0.0);
-            oneByOne.back().setParameter(0, 0.0);
+            viaLanes.back().setParameter(Biquad::kOn, 0.0);
+            oneByOne.back().setParameter(Biquad::kOn, 0.0);
         }
         std::vector<std::vector<double>> a, b;
         for (int j = 0; j < c.buffers; ++j) {

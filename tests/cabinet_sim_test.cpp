@@ -27,8 +27,8 @@ struct LowPassPair {
     Biquad second;
 
     explicit LowPassPair(double rate) {
-        first.setAllParameters(true, 6, 4590.0, 1.57, 0.0);
-        second.setAllParameters(true, 6, 4520.0, 0.728, 0.0);
+        first.setAllParameters(true, kBiquadLowPass2, 4590.0, 1.57, 0.0);
+        second.setAllParameters(true, kBiquadLowPass2, 4520.0, 0.728, 0.0);
         first.setSampleRate(rate);
         second.setSampleRate(rate);
     }

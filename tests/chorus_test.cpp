@@ -49,7 +49,7 @@ constexpr double kFs = 44100.0;
 // The chorus holds its delay lines inline; keep it off the test's stack.
 std::unique_ptr<StereoChorus> makeChorus() {
     auto c = std::make_unique<StereoChorus>();
-    c->setParameter(6, 200.0);  // as its owner sets it after construction
+    c->setParameter(StereoChorus::kCutoff, 200.0);  // as its owner sets it after construction
     return c;
 }
 
@@ -103,7 +103,7 @@ TEST(StereoChorus, GlidesUpFromSilenceAfterConstruction) {
 
 TEST(StereoChorus, LevelZeroPassesTheInputExactly) {
     auto c = makeChorus();
-    c->setParameter(4, 0.0);
+    c->setParameter(StereoChorus::kLevel, 0.0);
     std::vector<double> l = noise(20000, 1), r = noise(20000, 2);
     c->process(l.data(), r.data(), 20000);
     const std::vector<double> inL = noise(4096, 3), inR = noise(4096, 4);
@@ -117,12 +117,12 @@ TEST(StereoChorus, LevelZeroPassesTheInputExactly) {
 // high-passed input, delayed and linearly interpolated.
 TEST(StereoChorus, FullLevelIsTheInterpolatedDelayedHighPass) {
     auto c = makeChorus();
-    c->setParameter(1, 0.0);
-    c->setParameter(3, 0.0);
-    c->setParameter(4, 1.0);
-    c->setParameter(5, 441.25 / kFs);
+    c->setParameter(StereoChorus::kMode, 0.0);
+    c->setParameter(StereoChorus::kDepth, 0.0);
+    c->setParameter(StereoChorus::kLevel, 1.0);
+    c->setParameter(StereoChorus::kDelay, 441.25 / kFs);
     Biquad reference;
-    reference.setAllParameters(true, 7, 200.0, 0.7071, 0.0);
+    reference.setAllParameters(true, kBiquadHighPass2, 200.0, 0.7071, 0.0);
     std::vector<double> z(20000, 0.0);
     runSilence(*c, 20000);
     reference.process(z.data(), 20000);
@@ -148,7 +148,7 @@ TEST(StereoChorus, FullLevelIsTheInterpolatedDelayedHighPass) {
 
 TEST(StereoChorus, ModeZeroKeepsEqualChannelsEqual) {
     auto c = makeChorus();
-    c->setParameter(1, 0.0);
+    c->setParameter(StereoChorus::kMode, 0.0);
     for (int block = 0; block < 20; ++block) {
         std::vector<double> l = noise(2205, 10 + block), r = l;
         c->process(l.data(), r.data(), 2205);
@@ -158,7 +158,7 @@ TEST(StereoChorus, ModeZeroKeepsEqualChannelsEqual) {
 
 TEST(StereoChorus, ModeOneSweepsTheRightLineInOppositePhase) {
     auto c = makeChorus();
-    c->setParameter(4, 1.0);
+    c->setParameter(StereoChorus::kLevel, 1.0);
     runSilence(*c, 20000);
     // Left reads at D(phase), right at D(phase + pi): the two sweeps mirror
     // each other about the centre delay.
@@ -179,7 +179,7 @@ TEST(StereoChorus, ModeOneSweepsTheRightLineInOppositePhase) {
 TEST(StereoChorus, ModeChangeGlidesTheGains) {
     auto c = makeChorus();
     runSilence(*c, 20000);
-    c->setParameter(1, 2.0);
+    c->setParameter(StereoChorus::kMode, 2.0);
     runSilence(*c, 300);
     EXPECT_GT(Access::current(*c, Access::kG1), 0.2);
     EXPECT_LT(Access::current(*c, Access::kG1), 0.35);
@@ -236,10 +236,10 @@ TEST(StereoChorus, SwitchingOnStartsFromClearedLines) {
     for (StereoChorus* x : {c.get(), offOnly.get()}) {
         std::vector<double> l = noise(8192, 30), r = noise(8192, 31);
         x->process(l.data(), r.data(), 8192);
-        x->setParameter(0, 0.0);
+        x->setParameter(StereoChorus::kOn, 0.0);
         runSilence(*x, 100);  // still inside the 20 ms ramp
     }
-    c->setParameter(0, 1.0);
+    c->setParameter(StereoChorus::kOn, 1.0);
     EXPECT_GT(Access::lineEnergy(*c), 0.0) << "lines are zeroed by a block, not the setter";
     int block = 0;
     for (; Access::baseActive(*offOnly); ++block) {
@@ -270,10 +270,10 @@ TEST(StereoChorus, SwitchingOnWaitsForTheTapsBeforeFadingIn) {
         auto c = makeChorus();
         std::vector<double> l = noise(8192, 50), r = noise(8192, 51);
         c->process(l.data(), r.data(), 8192);
-        c->setParameter(0, 0.0);
+        c->setParameter(StereoChorus::kOn, 0.0);
         runSilence(*c, 2048);
         ASSERT_FALSE(Access::baseActive(*c));
-        c->setParameter(0, 1.0);
+        c->setParameter(StereoChorus::kOn, 1.0);
         const double reach =
             2.0 * Access::target(*c, Access::kDepth) + Access::target(*c, Access::kCentre);
         int dry = 0;
@@ -302,11 +302,11 @@ TEST(StereoChorus, SwitchingOnWaitsForTheTapsBeforeFadingIn) {
 TEST(StereoChorus, SwitchedOffWhileWaitingStaysDry) {
     auto c = makeChorus();
     runSilence(*c, 4096);
-    c->setParameter(0, 0.0);
+    c->setParameter(StereoChorus::kOn, 0.0);
     runSilence(*c, 2048);
-    c->setParameter(0, 1.0);
+    c->setParameter(StereoChorus::kOn, 1.0);
     runSilence(*c, 64);
-    c->setParameter(0, 0.0);
+    c->setParameter(StereoChorus::kOn, 0.0);
     for (int b = 0; b < 40; ++b) {
         const std::vector<double> inL = noise(64, b), inR = noise(64, b + 100);
         std::vector<double> outL = inL, outR = inR;
@@ -322,10 +322,10 @@ TEST(StereoChorus, SteadyShortcutEqualsTheFullFormula) {
         auto fast = makeChorus();
         auto full = makeChorus();
         for (StereoChorus* c : {fast.get(), full.get()}) {
-            c->setParameter(1, mode);
-            c->setParameter(2, 3.3);
-            c->setParameter(3, 0.8);
-            c->setParameter(4, 0.7);
+            c->setParameter(StereoChorus::kMode, mode);
+            c->setParameter(StereoChorus::kSpeed, 3.3);
+            c->setParameter(StereoChorus::kDepth, 0.8);
+            c->setParameter(StereoChorus::kLevel, 0.7);
         }
         std::mt19937 sizes(static_cast<std::mt19937::result_type>(mode));
         std::uniform_int_distribution<int> blockSize(1, 700);
@@ -353,7 +353,7 @@ TEST(StereoChorus, SteadyShortcutEqualsTheFullFormula) {
 
 TEST(StereoChorus, ExtremeSpeedStillReturnsFiniteOutput) {
     auto c = makeChorus();
-    c->setParameter(2, 1e12);
+    c->setParameter(StereoChorus::kSpeed, 1e12);
     for (int block = 0; block < 4; ++block) {
         std::vector<double> l = noise(4096, 40), r = noise(4096, 41);
         c->process(l.data(), r.data(), 4096);

@@ -107,7 +107,7 @@ TEST(CompressorTest, AmountChangeCrossfadesAfterOneMillisecond) {
     Compressor comp;
     runConstant(comp, 0.1, 44100 * 3);
     const double oldGain = compressorGain(comp.currentSet(), comp.currentSet().env);
-    comp.setParameter(2, 0.9);
+    comp.setParameter(Compressor::kAmount, 0.9);
     std::vector<double> y = runConstant(comp, 0.1, 2000);
     const double newGain = compressorGain(comp.currentSet(), comp.currentSet().env);
     ASSERT_GT(newGain, oldGain * 1.5);
@@ -123,7 +123,7 @@ TEST(CompressorTest, AmountChangeCrossfadesAfterOneMillisecond) {
 
 TEST(CompressorTest, SwitchedOffPassesInputUnchanged) {
     Compressor comp;
-    comp.setParameter(0, 0.0);
+    comp.setParameter(Compressor::kOn, 0.0);
     runConstant(comp, 0.1, 2000);
     std::vector<double> x(300);
     for (size_t i = 0; i < x.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/own_controls.h"
+#include "engine/amp_engine.h"
 #include "tests/editor_test_support.h"
 
 namespace editor_test {
@@ -55,7 +56,7 @@ TEST_F(EditorControlsTest, FivePositionSwitchGivesQuartersTopFirst) {
 }
 
 TEST_F(EditorControlsTest, DraggingAboveGivesTheTopAndBelowTheBottom) {
-    effect->setParameter(3, 0.5f);
+    effect->setParameter(flm::AmpEngine::kChannel, 0.5f);
     frame()->idle();
     press(96, 100);  // bottom band
     EXPECT_EQ(effect->getParameter(3), 0.0f);
@@ -77,11 +78,11 @@ TEST_F(EditorControlsTest, DraggingAboveGivesTheTopAndBelowTheBottom) {
 }
 
 TEST_F(EditorControlsTest, PressingTheBandAlreadyShownSendsNothing) {
-    effect->setParameter(0, 1.0f);
+    effect->setParameter(flm::AmpEngine::kMode, 1.0f);
     frame()->idle();
     click(28, 92);  // top band of the mode switch, already 1
     EXPECT_EQ(automations(), 0u);
-    effect->setParameter(0, 0.7f);
+    effect->setParameter(flm::AmpEngine::kMode, 0.7f);
     frame()->idle();
     click(28, 92);
     ASSERT_EQ(automations(), 1u);
@@ -89,12 +90,12 @@ TEST_F(EditorControlsTest, PressingTheBandAlreadyShownSendsNothing) {
 }
 
 TEST_F(EditorControlsTest, ControlClickSetsKnobsSlidersAndSwitchesToTheirTop) {
-    effect->setParameter(1, 0.2f);
-    effect->setParameter(26, 0.2f);
-    effect->setParameter(0, 0.0f);
-    effect->setParameter(3, 0.0f);
-    effect->setParameter(51, 0.0f);
-    effect->setParameter(4, 0.0f);
+    effect->setParameter(flm::AmpEngine::kCrossover, 0.2f);
+    effect->setParameter(flm::AmpEngine::kMixAB, 0.2f);
+    effect->setParameter(flm::AmpEngine::kMode, 0.0f);
+    effect->setParameter(flm::AmpEngine::kChannel, 0.0f);
+    effect->setParameter(flm::AmpEngine::kCabinet, 0.0f);
+    effect->setParameter(flm::AmpEngine::kCompA, 0.0f);
     frame()->idle();
     const int rows[] = {kCrossoverRow, kMixRow,     kModeRow,
                         kChannelRow,   kCabinetRow, kCompAToggleRow};
@@ -111,7 +112,7 @@ TEST_F(EditorControlsTest, ControlClickSetsKnobsSlidersAndSwitchesToTheirTop) {
 }
 
 TEST_F(EditorControlsTest, ControlClickOnALampOrAKickButtonIsAPlainClick) {
-    effect->setParameter(4, 1.0f);
+    effect->setParameter(flm::AmpEngine::kCompA, 1.0f);
     frame()->idle();
     clickRow(kCompALampRow, kLButton | kControl);
     EXPECT_EQ(effect->getParameter(4), 0.0f) << "the lamp toggled, no jump to 1";
@@ -129,7 +130,7 @@ TEST_F(EditorControlsTest, ShiftWithControlIsAPlainClick) {
 }
 
 TEST_F(EditorControlsTest, RightClickChangesNothingAndReachesNothingUnderneath) {
-    effect->setParameter(4, 0.0f);
+    effect->setParameter(flm::AmpEngine::kCompA, 0.0f);
     frame()->idle();
     const float before3 = effect->getParameter(3);
     const int rows[] = {kChannelRow, kCompAToggleRow, kCompALampRow, flm::kRowTunerButton,
@@ -168,7 +169,7 @@ TEST_F(EditorControlsTest, KickButtonReleasedOutsideFiresOnceInOneGesture) {
 }
 
 TEST_F(EditorControlsTest, LampAtSevenTenthsGoesToOneThenToZero) {
-    effect->setParameter(4, 0.7f);
+    effect->setParameter(flm::AmpEngine::kCompA, 0.7f);
     clickRow(kCompALampRow);
     EXPECT_EQ(effect->getParameter(4), 1.0f);
     clickRow(kCompALampRow);
@@ -206,7 +207,7 @@ TEST_F(EditorControlsTest, MorePanelBlocksWhatLiesUnderItButNotWhatLiesBeside) {
     EXPECT_EQ(effect->getParameter(28), chorusLevel);
     EXPECT_TRUE(hostCalls().empty());
     // The volume slider lies beside the panel and still works.
-    effect->setParameter(52, 0.1f);
+    effect->setParameter(flm::AmpEngine::kVolume, 0.1f);
     click(664, 290, kLButton | kControl);
     EXPECT_EQ(effect->getParameter(52), 1.0f);
     // The MORE button's right part lies outside the panel.
@@ -218,14 +219,14 @@ TEST_F(EditorControlsTest, MorePanelBlocksWhatLiesUnderItButNotWhatLiesBeside) {
 }
 
 TEST_F(EditorControlsTest, KnobDragsLinearlyAndSlidersFollowTheHandle) {
-    effect->setParameter(1, 0.0f);
+    effect->setParameter(flm::AmpEngine::kCrossover, 0.0f);
     frame()->idle();
     press(49, 60);
     drag(49, 60 - 100);  // half of the linear range upwards
     release(49, -40);
     EXPECT_NEAR(effect->getParameter(1), 0.5f, 0.01f);
     // The mix slider: value 1 puts the handle's top at the rectangle's top.
-    effect->setParameter(26, 1.0f);
+    effect->setParameter(flm::AmpEngine::kMixAB, 1.0f);
     EXPECT_EQ(dynamic_cast<VSTGUI::CVerticalSlider*>(row(kMixRow))->getHandleTop(), 34);
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/amp_engine.h"
 #include "platform/gui/file_selector.h"
 #include "platform/vst/vendor_extensions.h"
 #include "plugin/preset_document.h"
@@ -121,7 +122,7 @@ class EditorSyncTest : public EditorTest {
 };
 
 TEST_F(EditorSyncTest, LampClickMovesItsToggleAndTheParameterWithOneAutomation) {
-    effect->setParameter(4, 0.0f);
+    effect->setParameter(flm::AmpEngine::kCompA, 0.0f);
     hostCalls().clear();
     clickRow(kCompALampRow);
     EXPECT_EQ(effect->getParameter(4), 1.0f);
@@ -140,7 +141,7 @@ TEST_F(EditorSyncTest, LampClickMovesItsToggleAndTheParameterWithOneAutomation) 
 }
 
 TEST_F(EditorSyncTest, ToggleDragMovesItsLamp) {
-    effect->setParameter(15, 1.0f);
+    effect->setParameter(flm::AmpEngine::kCompB, 1.0f);
     frame()->idle();
     const flm::LayoutRect& r = flm::kMainLayout[19].rect;  // channel B compressor toggle
     press(r.left + 5, r.top + 2);
@@ -199,7 +200,8 @@ TEST_F(EditorSyncTest, AutomationFromAnotherThreadWhileTheWindowOpensAndClosesIs
 TEST_F(EditorSyncTest, ParameterChangesMoveTheControlsUnderTheMorePanel) {
     clickRow(flm::kRowMoreButton);
     ASSERT_TRUE(editor->morePanelOpen);
-    effect->setParameter(28, 0.125f);  // the chorus level knob, under the panel
+    effect->setParameter(flm::AmpEngine::kCLevel,
+                         0.125f);  // the chorus level knob, under the panel
     EXPECT_EQ(row(37)->getValue(), 0.125f);
 }
 
@@ -207,7 +209,7 @@ TEST_F(EditorSyncTest, WithTheWindowClosedNothingMovesAndTheValueShowsAtOpen) {
     const int before = VSTGUI::CReferenceCounter::getLiveObjectCount();
     editor->close();
     EXPECT_LT(VSTGUI::CReferenceCounter::getLiveObjectCount(), before);
-    effect->setParameter(51, 0.25f);  // must not reach the released switch
+    effect->setParameter(flm::AmpEngine::kCabinet, 0.25f);  // must not reach the released switch
     EXPECT_EQ(editor->mainControl(kCabinetRow), nullptr);
     openWindow();
     EXPECT_EQ(row(kCabinetRow)->getValue(), 0.25f);
@@ -271,8 +273,8 @@ TEST_F(EditorSyncTest, ExportGivesTheChosenFileTheXmlExtension) {
 }
 
 TEST_F(EditorSyncTest, ExportWritesTheCurrentValues) {
-    effect->setParameter(7, 0.25f);
-    effect->setParameter(52, 0.75f);
+    effect->setParameter(flm::AmpEngine::kGainA, 0.25f);
+    effect->setParameter(flm::AmpEngine::kVolume, 0.75f);
     exportTo(folder + "/mine");
     std::string contents;
     ASSERT_TRUE(flm::readPresetFile((folder + "/mine.xml").c_str(), contents));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/own_controls.h"
+#include "engine/amp_engine.h"
 #include "tests/editor_expected_layout.h"
 #include "tests/editor_test_support.h"
 
@@ -183,9 +184,9 @@ TEST_F(EditorWindowTest, OpensShowingTheEffectsValuesIncludingChangesWhileClosed
     editor->close();
     // While closed: a program change, host automation and a raw value.
     effect->setProgram(5);
-    effect->setParameter(51, 0.5f);
-    effect->setParameter(26, 0.3f);
-    effect->setParameter(4, 0.7f);
+    effect->setParameter(flm::AmpEngine::kCabinet, 0.5f);
+    effect->setParameter(flm::AmpEngine::kMixAB, 0.3f);
+    effect->setParameter(flm::AmpEngine::kCompA, 0.7f);
     openWindow();
     for (int r = 0; r < flm::kMainControlCount; ++r) {
         const int tag = flm::kMainLayout[r].tag;

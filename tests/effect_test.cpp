@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/amp_engine.h"
 #include "tests/allocation_hook.h"
 #include "tests/parameter_spy.h"
 
@@ -189,16 +190,16 @@ TEST_F(EffectTest, DisplayTexts) {
 }
 
 TEST_F(EffectTest, SetParameterStoresInRecordAndCurrentProgram) {
-    effect->setParameter(7, 0.3f);
+    effect->setParameter(flm::AmpEngine::kGainA, 0.3f);
     EXPECT_EQ(effect->getParameter(7), 0.3f);
     EXPECT_EQ(effect->programRecord(2).values[7], 0.3f);
     // No clamping on the way in.
-    effect->setParameter(7, 1.7f);
+    effect->setParameter(flm::AmpEngine::kGainA, 1.7f);
     EXPECT_EQ(effect->getParameter(7), 1.7f);
 
     dispatch(effSetProgram, 0, 5);
     EXPECT_EQ(dispatch(effGetProgram), 5);
-    effect->setParameter(7, 0.9f);
+    effect->setParameter(flm::AmpEngine::kGainA, 0.9f);
     dispatch(effSetProgram, 0, 2);
     EXPECT_EQ(effect->getParameter(7), 1.7f);  // program 2 keeps what was stored
     EXPECT_EQ(effect->programRecord(5).values[7], 0.9f);
@@ -562,8 +563,8 @@ TEST(EffectReliability, InfiniteParameterValuesChangeNothing) {
 TEST(EffectReliability, NonFiniteOutputIsSilencedCountedAndRecovers) {
     Effect* raw = nullptr;
     const int blocks = 16;
-    const std::vector<float> broken =
-        renderThrough([](Effect& e) { e.setParameter(35, 1e30f); }, blocks, clean, &raw);
+    const std::vector<float> broken = renderThrough(
+        [](Effect& e) { e.setParameter(flm::AmpEngine::kEq1, 1e30f); }, blocks, clean, &raw);
     std::unique_ptr<Effect> e(raw);
     long silent = 0;
     for (int b = 0; b < blocks; ++b) {
@@ -583,7 +584,7 @@ TEST(EffectReliability, NonFiniteOutputIsSilencedCountedAndRecovers) {
         silent);
     EXPECT_EQ(fx->dispatcher(fx, flm::kVendorSpecificOpcode, 0, 0, nullptr, 0.0f), 0);
 
-    e->setParameter(35, 0.5f);
+    e->setParameter(flm::AmpEngine::kEq1, 0.5f);
     std::vector<float> in = tone(kReliabBlock, 0.3f), left(kReliabBlock), right(kReliabBlock);
     double heard = 0.0;
     for (int b = 0; b < 40; ++b) {
@@ -609,7 +610,7 @@ TEST(EffectReliability, AlternatingBlockLengthsAllocateNothingAfterTheFirstBlock
     e->processReplacing(ins, outs, 511);
     const long before = allocation_hook::count.load();
     for (int b = 0; b < 40; ++b) {
-        e->setParameter(7, 0.3f + 0.01f * static_cast<float>(b));
+        e->setParameter(flm::AmpEngine::kGainA, 0.3f + 0.01f * static_cast<float>(b));
         e->processReplacing(ins, outs, b % 2 == 0 ? 512 : 511);
     }
     EXPECT_EQ(allocation_hook::count.load(), before);
@@ -634,12 +635,12 @@ TEST(EffectReliability, ModuleSwitchedFromAnotherThreadEndsUpPlaying) {
         std::atomic<bool> done{false};
         std::thread flipper([&] {
             for (int k = 0; k < 400; ++k) {
-                e->setParameter(48, k % 2 == 0 ? 0.0f : 1.0f);
-                e->setParameter(3, k % 3 == 0 ? 1.0f : 0.5f);
+                e->setParameter(flm::AmpEngine::kEq, k % 2 == 0 ? 0.0f : 1.0f);
+                e->setParameter(flm::AmpEngine::kChannel, k % 3 == 0 ? 1.0f : 0.5f);
                 std::this_thread::sleep_for(std::chrono::microseconds(k % 7 * 30));
             }
-            e->setParameter(48, 1.0f);
-            e->setParameter(3, 0.5f);
+            e->setParameter(flm::AmpEngine::kEq, 1.0f);
+            e->setParameter(flm::AmpEngine::kChannel, 0.5f);
             done = true;
         });
         while (!done) {

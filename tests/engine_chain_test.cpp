@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/amp_engine.h"
 #include "plugin/effect.h"
 #include "tests/host_run.h"
 #include "tests/test_support.h"
@@ -305,7 +306,7 @@ TEST(EffectChain, ChannelMetersAnswerForTheChannelsThatPlay) {
     const Case cases[] = {{0.0f, false, true}, {0.5f, true, true}, {1.0f, true, false}};
     for (const Case& c : cases) {
         EffectRun run;
-        run.effect->setParameter(3, c.channel);
+        run.effect->setParameter(flm::AmpEngine::kChannel, c.channel);
         run.sine(0.3, 0.8);
         const std::vector<double> m = run.meters();
         for (int k = 0; k < 4; ++k) {
@@ -328,7 +329,7 @@ TEST(EffectChain, ChannelMetersAnswerForTheChannelsThatPlay) {
 
     // A quiet input lights nothing once the held levels have fallen.
     EffectRun quiet;
-    quiet.effect->setParameter(3, 0.5f);
+    quiet.effect->setParameter(flm::AmpEngine::kChannel, 0.5f);
     quiet.sine(0.8, 1e-4);
     EXPECT_EQ(quiet.meters(), std::vector<double>(4, 0.0));
 }
@@ -339,11 +340,11 @@ TEST(EffectChain, ChannelParametersReachOnlyTheirChannel) {
     for (float channel : {0.0f, 1.0f}) {
         EffectRun plain, changed;
         for (EffectRun* r : {&plain, &changed}) {
-            r->effect->setParameter(3, channel);
-            r->effect->setParameter(27, 0.0f);  // chorus off
-            r->effect->setParameter(31, 0.0f);  // reverb off
+            r->effect->setParameter(flm::AmpEngine::kChannel, channel);
+            r->effect->setParameter(flm::AmpEngine::kChorus, 0.0f);  // chorus off
+            r->effect->setParameter(flm::AmpEngine::kReverb, 0.0f);  // reverb off
         }
-        changed.effect->setParameter(18, 0.05f);  // GainB
+        changed.effect->setParameter(flm::AmpEngine::kGainB, 0.05f);  // GainB
         // Past the 20 ms fade of a channel just switched off, and past the
         // decay of what it left in the filters downstream.
         plain.sine(0.3, 0.5);
@@ -364,9 +365,9 @@ TEST(EffectChain, ChannelParametersReachOnlyTheirChannel) {
 TEST(EffectChain, ChorusSpreadsTheChannels) {
     for (float chorus : {0.0f, 1.0f}) {
         EffectRun run;
-        run.effect->setParameter(27, chorus);
-        run.effect->setParameter(28, 0.7f);  // CLevel
-        run.effect->setParameter(31, 0.0f);  // reverb off
+        run.effect->setParameter(flm::AmpEngine::kChorus, chorus);
+        run.effect->setParameter(flm::AmpEngine::kCLevel, 0.7f);  // CLevel
+        run.effect->setParameter(flm::AmpEngine::kReverb, 0.0f);  // reverb off
         run.sine(0.2, 0.4);
         const std::vector<float> left = run.sine(0.3, 0.4);
         const std::vector<float>& right = run.lastRight;
@@ -387,9 +388,9 @@ TEST(EffectChain, EachCabinetSelectionChangesTheOutput) {
     std::vector<std::vector<float>> outputs;
     for (float cabinet : positions) {
         EffectRun run;
-        run.effect->setParameter(27, 0.0f);  // chorus off
-        run.effect->setParameter(31, 0.0f);  // reverb off
-        run.effect->setParameter(51, cabinet);
+        run.effect->setParameter(flm::AmpEngine::kChorus, 0.0f);  // chorus off
+        run.effect->setParameter(flm::AmpEngine::kReverb, 0.0f);  // reverb off
+        run.effect->setParameter(flm::AmpEngine::kCabinet, cabinet);
         run.sine(0.1, 0.4, 110.0);
         outputs.push_back(run.sine(0.2, 0.4, 110.0));
     }

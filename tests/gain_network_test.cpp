@@ -122,7 +122,7 @@ TEST(GainNetworkTest, PotZeroIsSilentForEveryTopology) {
 
 TEST(GainNetworkTest, ModuleFiltersWithTheDesignedSet) {
     GainNetwork net;
-    net.setParameter(1, 1.0);
+    net.setParameter(GainNetwork::kPot, 1.0);
     settle(net);
     const GainNetworkCoefficients c = net.currentCoefficients();
     const GainNetworkCoefficients d = bilinearGainNetwork(gainNetworkAnalog(0, 1.0), 44100.0);
@@ -183,11 +183,11 @@ TEST(GainNetworkTest, IgnoresRatesThatAreNotPositive) {
 TEST(GainNetworkTest, CountZeroStartsPendingCrossfadeAndLaterChangesWait) {
     GainNetwork net;
     settle(net);
-    net.setParameter(1, 0.9);
+    net.setParameter(GainNetwork::kPot, 0.9);
     net.process(nullptr, 0);
     EXPECT_TRUE(net.crossfading());
     EXPECT_FALSE(net.dirty());
-    net.setParameter(1, 0.2);
+    net.setParameter(GainNetwork::kPot, 0.2);
     double block[32] = {};
     net.process(block, 32);
     EXPECT_TRUE(net.dirty());  // waits for the running crossfade

@@ -57,7 +57,7 @@ TEST(GraphicEq, BandGainIsExactAtItsCentre) {
 
 TEST(GraphicEq, MeasuredSineFollowsBandGain) {
     GraphicEq eq;
-    eq.setParameter(1, 15.0);
+    eq.setParameter(GraphicEq::kBand1, 15.0);
     const int n = 44100;
     std::vector<double> buf = test::sine(n, 30.0, kFs, 0.01);
     eq.process(buf.data(), n);
@@ -66,7 +66,7 @@ TEST(GraphicEq, MeasuredSineFollowsBandGain) {
 
 TEST(GraphicEq, LevelMultipliesEverySample) {
     GraphicEq eq;
-    eq.setParameter(13, 6.0);
+    eq.setParameter(GraphicEq::kLevel, 6.0);
     run(eq, 2000);
     std::vector<double> buf = {1.0, -0.25, 0.5};
     eq.process(buf.data(), 3);
@@ -77,13 +77,13 @@ TEST(GraphicEq, LevelMultipliesEverySample) {
 
 TEST(GraphicEq, OnlyAChangedBandCrossfades) {
     GraphicEq eq;
-    eq.setParameter(4, 3.0);
+    eq.setParameter(GraphicEq::kBand4, 3.0);
     run(eq, 2000);
-    eq.setParameter(4, 3.0);
-    eq.setParameter(14, 5.0);  // not a parameter
+    eq.setParameter(GraphicEq::kBand4, 3.0);
+    eq.setParameter(GraphicEq::kLevel + 1, 5.0);  // not a parameter
     run(eq, 16);
     for (int k = 1; k <= 12; ++k) EXPECT_FALSE(eq.band(k).crossfading()) << k;
-    eq.setParameter(5, -2.0);
+    eq.setParameter(GraphicEq::kBand5, -2.0);
     run(eq, 16);
     for (int k = 1; k <= 12; ++k) EXPECT_EQ(eq.band(k).crossfading(), k == 5) << k;
     EXPECT_FALSE(eq.levelFilter().crossfading());
@@ -103,9 +103,9 @@ TEST(GraphicEq, TopBandMovesBelowHalfTheRate) {
 
 TEST(GraphicEq, SwitchingOffPassesInputAndOnRampsBackIn) {
     GraphicEq eq;
-    eq.setParameter(13, 6.0);
+    eq.setParameter(GraphicEq::kLevel, 6.0);
     run(eq, 2000);
-    eq.setParameter(0, 0.2);
+    eq.setParameter(GraphicEq::kOn, 0.2);
     std::vector<double> ramp(900, 1.0);
     eq.process(ramp.data(), 900);
     EXPECT_GT(ramp[0], 1.9);
@@ -116,7 +116,7 @@ TEST(GraphicEq, SwitchingOffPassesInputAndOnRampsBackIn) {
     eq.process(buf.data(), 256);
     EXPECT_EQ(buf, in);
 
-    eq.setParameter(0, 0.9);
+    eq.setParameter(GraphicEq::kOn, 0.9);
     std::vector<double> back(1000, 1.0);
     eq.process(back.data(), 1000);
     EXPECT_NEAR(back[0], 1.0 + 0.9952623 / 882.0, 1e-6);

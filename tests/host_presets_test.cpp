@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/amp_engine.h"
 #include "plugin/effect.h"
 #include "plugin/preset_document.h"
 #include "tests/test_support.h"
@@ -84,9 +85,9 @@ TEST_F(HostPresets, PresetAppliesAfterProgramAndBeforeSettings) {
                   for (int i = 0; i < kParameterCount; ++i) {
                       e.setParameter(i, 0.5f);
                   }
-                  e.setParameter(51, 0.75f);
-                  e.setParameter(0, 1.0f);
-                  e.setParameter(52, 0.9f);
+                  e.setParameter(flm::AmpEngine::kCabinet, 0.75f);
+                  e.setParameter(flm::AmpEngine::kMode, 1.0f);
+                  e.setParameter(flm::AmpEngine::kVolume, 0.9f);
               }));
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/amp_engine.h"
 #include "platform/vst/aeffect.h"
 #include "plugin/effect.h"
 #include "plugin/parameter_table.h"
@@ -177,9 +178,9 @@ TEST_F(HostTest, RenderMatchesTheSamePluginDrivenDirectly) {
     effect->setSampleRate(44100.0f);
     effect->resume();
     effect->setProgram(5);
-    effect->setParameter(52, 0.3f);
-    effect->setParameter(27, 1.0f);
-    effect->setParameter(28, 0.7f);
+    effect->setParameter(flm::AmpEngine::kVolume, 0.3f);
+    effect->setParameter(flm::AmpEngine::kChorus, 1.0f);
+    effect->setParameter(flm::AmpEngine::kCLevel, 0.7f);
     const std::size_t frames = source.frames();
     std::vector<float> a(frames), b(frames), l(frames), rr(frames);
     for (std::size_t k = 0; k < frames; ++k) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/pending_request.h"
+
 namespace flm {
 namespace {
 
@@ -188,4 +190,48 @@ TEST(SampleBuffer, StorageGrowsOnceAndANewLengthStillReadsZeros) {
     EXPECT_TRUE(b.reserve(2048));
     EXPECT_EQ(b.count(), 511);
     EXPECT_EQ(b.data()[510], 0.25);
+}
+
+TEST(PendingValue, EveryRequestIsTakenOnceWithTheLastValue) {
+    flm::PendingValue<int> selection{1};
+    EXPECT_FALSE(selection.take());
+    EXPECT_EQ(selection.value(), 1);
+    // Away and back before the block: still one request, for the value it
+    // returned to.
+    selection.request(3);
+    selection.request(1);
+    EXPECT_TRUE(selection.take());
+    EXPECT_EQ(selection.value(), 1);
+    EXPECT_FALSE(selection.take());
+}
+
+TEST(PendingRequest, RaisesBeforeATakeCountOnce) {
+    flm::PendingRequest clear;
+    EXPECT_FALSE(clear.raised());
+    clear.raise();
+    clear.raise();
+    EXPECT_TRUE(clear.raised());
+    EXPECT_TRUE(clear.take());
+    EXPECT_FALSE(clear.take());
+    EXPECT_FALSE(clear.raised());
+}
+
+TEST(TakeChange, TakesOnlyValidDifferentValues) {
+    struct Case {
+        double held, x;
+        bool valid, taken;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {{0.5, 0.7, true, true},   {0.5, 0.5, true, false},
+                          {0.5, 0.7, false, false}, {0.5, nan, true, true},
+                          {0.5, nan, false, false}, {-0.0, 0.0, true, false}};
+    for (const Case& c : cases) {
+        double setting = c.held;
+        EXPECT_EQ(flm::takeChange(setting, c.x, c.valid), c.taken) << c.held << " -> " << c.x;
+        if (c.taken) {
+            EXPECT_TRUE(setting == c.x || (std::isnan(setting) && std::isnan(c.x)));
+        } else {
+            EXPECT_EQ(setting, c.held);
+        }
+    }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,6 @@ struct RanrotGeneratorTestAccess {
     static std::uint32_t seededWord(const RanrotGenerator& g, int entry, int word) {
         return word == 0 ? g.savedRing_[entry].first : g.savedRing_[entry].second;
     }
-    static void setMode(RanrotGenerator& g, int mode) { g.mode_ = mode; }
 
     // Puts the ring one step before its seeded state (rotated to where the
     // indices will stand), so the next step returns it there.
@@ -30,10 +31,6 @@ struct RanrotGeneratorTestAccess {
 
   private:
     static std::uint32_t rotr(std::uint32_t w, int r) { return (w >> r) | (w << (32 - r)); }
-};
-
-struct NoiseSourceTestAccess {
-    static double amplitude(const NoiseSource& s) { return s.amplitude_; }
 };
 
 namespace {
@@ -88,11 +85,19 @@ TEST(RanrotGenerator, UnitIsBuiltFromTheLowBitsTwice) {
     }
 }
 
+// The unit equals the double whose low word is the step's bits and whose
+// high word is 1.0's with the low 20 of those bits, less 1.0.
 TEST(RanrotGenerator, ArithmeticAssemblyMatchesTheLayoutCopy) {
     RanrotGenerator layout(4242u);
     RanrotGenerator arithmetic(4242u);
-    RanrotGeneratorTestAccess::setMode(arithmetic, 1);
-    for (int i = 0; i < 10000; ++i) ASSERT_EQ(layout.nextUnit(), arithmetic.nextUnit()) << i;
+    for (int i = 0; i < 10000; ++i) {
+        const std::uint32_t z = layout.nextBits();
+        const std::uint64_t word =
+            (static_cast<std::uint64_t>((z & 0xFFFFFu) | 0x3FF00000u) << 32) | z;
+        double copy;
+        std::memcpy(&copy, &word, sizeof(copy));
+        ASSERT_EQ(copy - 1.0, arithmetic.nextUnit()) << i;
+    }
 }
 
 TEST(RanrotGenerator, ReturnToSeededStateReseedsAndCountsWithoutWriting) {
@@ -123,7 +128,7 @@ TEST(RanrotGenerator, ReturnToSeededStateReseedsAndCountsWithoutWriting) {
 
 TEST(NoiseSource, EngineLevelNoiseStaysInsideItsAmplitude) {
     NoiseSource s;
-    s.setParameter(3, -150.0);
+    s.setParameter(NoiseSource::kLevelDb, -150.0);
     std::vector<double> buf(44100, 0.0);
     s.process(buf.data(), static_cast<int>(buf.size()));
     double peak = 0.0;
@@ -137,7 +142,7 @@ TEST(NoiseSource, EngineLevelNoiseStaysInsideItsAmplitude) {
 
 TEST(NoiseSource, AddsScaledGeneratorSequence) {
     NoiseSource s;
-    s.setParameter(1, 0.25);
+    s.setParameter(NoiseSource::kAmplitude, 0.25);
     RanrotGenerator reference(1u);
     std::vector<double> buf(256);
     for (int i = 0; i < 256; ++i) buf[static_cast<std::size_t>(i)] = 0.01 * i;
@@ -162,14 +167,13 @@ TEST(NoiseSource, ParameterIndices) {
     for (const Case& c : cases) {
         NoiseSource s;
         s.setParameter(c.index, c.x);
-        EXPECT_NEAR(NoiseSourceTestAccess::amplitude(s), c.amplitude, 1e-15)
-            << c.index << " " << c.x;
+        EXPECT_NEAR(s.amplitude(), c.amplitude, 1e-15) << c.index << " " << c.x;
     }
 }
 
 TEST(NoiseSource, SwitchingOffFadesOutOver882Samples) {
     NoiseSource s;
-    s.setParameter(0, 0.0);
+    s.setParameter(NoiseSource::kOn, 0.0);
     std::vector<double> buf(2000, 0.0);
     s.process(buf.data(), static_cast<int>(buf.size()));
     int last = -1;

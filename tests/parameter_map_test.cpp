@@ -12,6 +12,7 @@
 
 #include "engine/amp_engine.h"
 #include "engine/value_maps.h"
+#include "plugin/parameter_table.h"
 
 namespace flm {
 namespace {
@@ -324,21 +325,21 @@ TEST(ParameterMap, RatesReachEveryModuleButTheNoiseSource) {
 // A repeat costs nothing downstream: it starts no redesign in the module.
 TEST(ParameterMap, RepeatedValueStartsNoNewCrossfade) {
     AmpEngine e;
-    e.setParameter(0, 1.0);  // Biamp, so the crossover filters run
+    e.setParameter(AmpEngine::kMode, 1.0);  // Biamp, so the crossover filters run
     settle(e);
-    e.setParameter(1, 0.3);
+    e.setParameter(AmpEngine::kCrossover, 0.3);
     EXPECT_NEAR(kCrossover.read(e), 276.6, 0.05);
     EXPECT_TRUE(e.bandSplitter().lowPass1().dirty());
-    e.setParameter(49, 0.2);
-    e.setParameter(7, 0.2);
+    e.setParameter(AmpEngine::kBright, 0.2);
+    e.setParameter(AmpEngine::kGainA, 0.2);
     settle(e);
     ASSERT_FALSE(e.bandSplitter().lowPass1().dirty());
     ASSERT_FALSE(e.brightFilter1().dirty());
     ASSERT_FALSE(e.channelA().gainNetwork().dirty());
 
-    e.setParameter(1, 0.3);
-    e.setParameter(49, 0.2);
-    e.setParameter(7, 0.2);
+    e.setParameter(AmpEngine::kCrossover, 0.3);
+    e.setParameter(AmpEngine::kBright, 0.2);
+    e.setParameter(AmpEngine::kGainA, 0.2);
     EXPECT_FALSE(e.bandSplitter().lowPass1().dirty());
     EXPECT_FALSE(e.brightFilter1().dirty());
     EXPECT_FALSE(e.brightFilter2().dirty());
@@ -531,33 +532,33 @@ TEST(ParameterMap, ValueChecksAndMappings) {
 
 TEST(ParameterMap, RejectedValueLeavesTheCache) {
     AmpEngine e;
-    e.setParameter(26, 1.2);
+    e.setParameter(AmpEngine::kMixAB, 1.2);
     EXPECT_EQ(e.parameterCacheEntry(26), 0.5);
-    e.setParameter(26, 0.6);
+    e.setParameter(AmpEngine::kMixAB, 0.6);
     EXPECT_NEAR(kMixerPosition.read(e), 0.4, 1e-12);
     // A rejected value between two equal ones leaves the second a repeat.
     settle(e);
-    e.setParameter(52, 0.25);
+    e.setParameter(AmpEngine::kVolume, 0.25);
     settle(e);
-    e.setParameter(26, -1.0);
-    e.setParameter(52, 0.25);
+    e.setParameter(AmpEngine::kMixAB, -1.0);
+    e.setParameter(AmpEngine::kVolume, 0.25);
     EXPECT_FALSE(e.brightFilter1().dirty());
 }
 
 TEST(ParameterMap, ConstructorSetAllsOutliveHalfValueRepeats) {
     AmpEngine e;
     const auto before = snapshot(e);
-    e.setParameter(29, 0.5);
-    e.setParameter(30, 0.5);
-    e.setParameter(32, 0.5);
+    e.setParameter(AmpEngine::kCSpeed, 0.5);
+    e.setParameter(AmpEngine::kCCutoff, 0.5);
+    e.setParameter(AmpEngine::kRLevel, 0.5);
     EXPECT_TRUE(changed(before, snapshot(e)).empty());
     EXPECT_EQ(kChorusSpeed.read(e), 1.0);
     EXPECT_EQ(kChorusCutoff.read(e), 200.0);
     EXPECT_EQ(kReverbLevel.read(e), -65.0);
 
-    e.setParameter(29, 0.6);
+    e.setParameter(AmpEngine::kCSpeed, 0.6);
     EXPECT_NEAR(kChorusSpeed.read(e), 2.40, 0.005);
-    e.setParameter(32, 0.4);
+    e.setParameter(AmpEngine::kRLevel, 0.4);
     EXPECT_NEAR(kReverbLevel.read(e), -55.0, 1e-12);
 }
 
@@ -658,6 +659,73 @@ TEST(ParameterMap, InfinityIsRefusedLikeNaNOnEveryIndex) {
         }
     }
     // Large finite values still pass where the map has no range of its own.
-    engine.setParameter(9, 1e6);
+    engine.setParameter(flm::AmpEngine::kBassA, 1e6);
     EXPECT_EQ(engine.parameterCacheEntry(9), 1e6);
+}
+
+// The engine's index names are the plug-in's parameters, in its order.
+TEST(ParameterMapIndices, NamesFollowThePluginParameterTable) {
+    struct Named {
+        int index;
+        const char* name;
+    };
+    const Named named[] = {{flm::AmpEngine::kMode, "Mode"},
+                           {flm::AmpEngine::kCrossover, "Crossover"},
+                           {flm::AmpEngine::kInvertB, "InvertB"},
+                           {flm::AmpEngine::kChannel, "Channel"},
+                           {flm::AmpEngine::kCompA, "CompA"},
+                           {flm::AmpEngine::kAmountA, "AmountA"},
+                           {flm::AmpEngine::kAttackA, "AttackA"},
+                           {flm::AmpEngine::kGainA, "GainA"},
+                           {flm::AmpEngine::kBoostA, "BoostA"},
+                           {flm::AmpEngine::kBassA, "BassA"},
+                           {flm::AmpEngine::kMidsA, "MidsA"},
+                           {flm::AmpEngine::kFreqA, "FreqA"},
+                           {flm::AmpEngine::kTrebleA, "TrebleA"},
+                           {flm::AmpEngine::kDriveA, "DriveA"},
+                           {flm::AmpEngine::kClipA, "ClipA"},
+                           {flm::AmpEngine::kCompB, "CompB"},
+                           {flm::AmpEngine::kAmountB, "AmountB"},
+                           {flm::AmpEngine::kAttackB, "AttackB"},
+                           {flm::AmpEngine::kGainB, "GainB"},
+                           {flm::AmpEngine::kBoostB, "BoostB"},
+                           {flm::AmpEngine::kBassB, "BassB"},
+                           {flm::AmpEngine::kMidsB, "MidsB"},
+                           {flm::AmpEngine::kFreqB, "FreqB"},
+                           {flm::AmpEngine::kTrebleB, "TrebleB"},
+                           {flm::AmpEngine::kDriveB, "DriveB"},
+                           {flm::AmpEngine::kClipB, "ClipB"},
+                           {flm::AmpEngine::kMixAB, "MixAB"},
+                           {flm::AmpEngine::kChorus, "Chorus"},
+                           {flm::AmpEngine::kCLevel, "CLevel"},
+                           {flm::AmpEngine::kCSpeed, "CSpeed"},
+                           {flm::AmpEngine::kCCutoff, "CCutoff"},
+                           {flm::AmpEngine::kReverb, "Reverb"},
+                           {flm::AmpEngine::kRLevel, "RLevel"},
+                           {flm::AmpEngine::kRDecay, "RDecay"},
+                           {flm::AmpEngine::kRDamping, "RDamping"},
+                           {flm::AmpEngine::kEq1, "EQ1"},
+                           {flm::AmpEngine::kEq2, "EQ2"},
+                           {flm::AmpEngine::kEq3, "EQ3"},
+                           {flm::AmpEngine::kEq4, "EQ4"},
+                           {flm::AmpEngine::kEq5, "EQ5"},
+                           {flm::AmpEngine::kEq6, "EQ6"},
+                           {flm::AmpEngine::kEq7, "EQ7"},
+                           {flm::AmpEngine::kEq8, "EQ8"},
+                           {flm::AmpEngine::kEq9, "EQ9"},
+                           {flm::AmpEngine::kEq10, "EQ10"},
+                           {flm::AmpEngine::kEq11, "EQ11"},
+                           {flm::AmpEngine::kEq12, "EQ12"},
+                           {flm::AmpEngine::kEqLevel, "EQLevel"},
+                           {flm::AmpEngine::kEq, "EQ"},
+                           {flm::AmpEngine::kBright, "Bright"},
+                           {flm::AmpEngine::kDeep, "Deep"},
+                           {flm::AmpEngine::kCabinet, "Cabinet"},
+                           {flm::AmpEngine::kVolume, "Volume"}};
+    static_assert(sizeof(named) / sizeof(named[0]) == flm::kParameterCount, "one per parameter");
+    static_assert(flm::AmpEngine::kParameterCount == flm::kParameterCount, "one count");
+    for (int i = 0; i < flm::kParameterCount; ++i) {
+        EXPECT_EQ(named[i].index, i) << named[i].name;
+        EXPECT_STREQ(flm::kParameterTable[named[i].index].name, named[i].name) << i;
+    }
 }

@@ -228,13 +228,13 @@ TEST(ReverbUnit, LevelGlidesBetweenSmallGainsEndWithinATenthOfAPercent) {
     for (const Case& c :
          {Case{-50.75, -64.975}, Case{-65.0, -40.0}, Case{-40.0, -40.2}, Case{0.0, 0.005}}) {
         ReverbUnit u;
-        u.setParameter(1, c.fromDb);
+        u.setParameter(ReverbUnit::kLevelDb, c.fromDb);
         std::vector<double> l(4096, 0.0), r(4096, 0.0);
         u.process(l.data(), r.data(), 4096);
         const double from = std::pow(10.0, c.fromDb * 0.05);
         const double to = std::pow(10.0, c.toDb * 0.05);
         ASSERT_EQ(Access::levelGain(u), from);
-        u.setParameter(1, c.toDb);
+        u.setParameter(ReverbUnit::kLevelDb, c.toDb);
         double last = from;
         int moving = 0;
         double l1 = 0.0, r1 = 0.0;
@@ -289,13 +289,13 @@ TEST(ReverbUnit, LevelChangeWhileOffGlidesOnceProcessingResumes) {
     std::vector<double> l(4096, 0.0), r(4096, 0.0);
     u.process(l.data(), r.data(), 4096);
     ASSERT_EQ(Access::levelGain(u), 1.0);
-    u.setParameter(0, 0.0);
+    u.setParameter(ReverbUnit::kOn, 0.0);
     u.process(l.data(), r.data(), 4096);
     ASSERT_FALSE(Access::baseActive(u));
-    u.setParameter(1, -6.0);
+    u.setParameter(ReverbUnit::kLevelDb, -6.0);
     u.process(l.data(), r.data(), 4096);
     EXPECT_EQ(Access::levelGain(u), 1.0) << "frozen while inactive";
-    u.setParameter(0, 1.0);
+    u.setParameter(ReverbUnit::kOn, 1.0);
     u.process(l.data(), r.data(), 64);
     EXPECT_LT(Access::levelGain(u), 1.0);
     u.process(l.data(), r.data(), 4096);
@@ -310,7 +310,7 @@ TEST(ReverbUnit, InactiveUnitPassesTheInput) {
         r[static_cast<std::size_t>(i)] = std::cos(0.013 * i);
     }
     u.process(l.data(), r.data(), 4096);
-    u.setParameter(0, 0.2);
+    u.setParameter(ReverbUnit::kOn, 0.2);
     std::vector<double> l2 = l, r2 = r;
     u.process(l2.data(), r2.data(), 4096);
     std::vector<double> l3 = l, r3 = r;
@@ -334,15 +334,15 @@ TEST(ReverbUnit, SwitchingOnRestartsFromSilence) {
     std::vector<double> burst(4096, 0.0);
     for (int i = 0; i < 512; ++i) burst[static_cast<std::size_t>(i)] = std::sin(0.2 * i);
     wetResponse(u, burst);
-    u.setParameter(0, 0.0);
+    u.setParameter(ReverbUnit::kOn, 0.0);
     wetResponse(u, settle);  // fade ends, network frozen with a tail in it
-    u.setParameter(0, 1.0);
+    u.setParameter(ReverbUnit::kOn, 1.0);
     EXPECT_GT(Access::networkEnergy(u), 0.0) << "cleared by the next block, not by the setter";
     const std::vector<double> silence(2048, 0.0);
     for (double v : wetResponse(u, silence)) ASSERT_EQ(v, 0.0);
     // NaN and repeated values leave the switch alone.
-    u.setParameter(0, NAN);
-    u.setParameter(0, 0.7);
+    u.setParameter(ReverbUnit::kOn, NAN);
+    u.setParameter(ReverbUnit::kOn, 0.7);
     for (double v : wetResponse(u, silence)) ASSERT_EQ(v, 0.0);
 }
 
@@ -352,10 +352,10 @@ TEST(ReverbUnit, SwitchingOnRestartsFromSilence) {
 TEST(ReverbUnit, SwitchingOnFadesTheNetworkInputIn) {
     ReverbUnit u;
     wetResponse(u, std::vector<double>(4096, 0.3));
-    u.setParameter(0, 0.0);
+    u.setParameter(ReverbUnit::kOn, 0.0);
     wetResponse(u, std::vector<double>(4096, 0.3));
     ASSERT_FALSE(Access::baseActive(u));
-    u.setParameter(0, 1.0);
+    u.setParameter(ReverbUnit::kOn, 1.0);
     const int n = 4000;
     const std::vector<double> in(n, 0.3);
     const std::vector<double> wet = wetResponse(u, in);
@@ -387,10 +387,10 @@ TEST(ReverbUnit, SwitchingOnInsideTheOffFadeLetsTheTailFadeOut) {
     for (int i = 0; i < 4096; ++i) burst[static_cast<std::size_t>(i)] = std::sin(0.05 * i);
     for (ReverbUnit* x : {&u, &offOnly}) {
         wetResponse(*x, burst);
-        x->setParameter(0, 0.0);
+        x->setParameter(ReverbUnit::kOn, 0.0);
         wetResponse(*x, std::vector<double>(100, 0.0));
     }
-    u.setParameter(0, 1.0);
+    u.setParameter(ReverbUnit::kOn, 1.0);
     const std::vector<double> silence(64, 0.0);
     int block = 0;
     for (; Access::baseActive(offOnly); ++block) {

@@ -25,7 +25,7 @@ void settle(BandSplitter& s) {
 TEST(BandSplitter, LinkwitzRileySumIsFlatAndBandsMeetAtMinusSixDb) {
     for (double fc : {80.0, 632.46, 1000.0, 5000.0}) {
         BandSplitter s;
-        s.setParameter(1, fc);
+        s.setParameter(BandSplitter::kCrossover, fc);
         settle(s);
         const auto low = [&](double f) {
             return response(s.lowPass1(), f) * response(s.lowPass2(), f);
@@ -43,8 +43,8 @@ TEST(BandSplitter, LinkwitzRileySumIsFlatAndBandsMeetAtMinusSixDb) {
 
 TEST(BandSplitter, SineAtCrossoverComesOutAtHalfAmplitudeOnBothSides) {
     BandSplitter s;
-    s.setParameter(0, 1.0);
-    s.setParameter(1, 632.46);
+    s.setParameter(BandSplitter::kMode, 1.0);
+    s.setParameter(BandSplitter::kCrossover, 632.46);
     const int n = 22050;
     const std::vector<double> in = test::sine(n, 632.46, kFs);
     std::vector<double> a(n), b(n);
@@ -55,7 +55,7 @@ TEST(BandSplitter, SineAtCrossoverComesOutAtHalfAmplitudeOnBothSides) {
 
 TEST(BandSplitter, NormalModeCopiesInputToBothOutputs) {
     BandSplitter s;
-    s.setParameter(0, 0.2);
+    s.setParameter(BandSplitter::kMode, 0.2);
     EXPECT_FALSE(s.biamp());
     settle(s);  // the 20 ms fades
     const std::vector<double> in = noise(1024, 7);
@@ -68,33 +68,33 @@ TEST(BandSplitter, NormalModeCopiesInputToBothOutputs) {
 
 TEST(BandSplitter, RepeatedModeChangesNothing) {
     BandSplitter s;
-    s.setParameter(0, 0.7);
+    s.setParameter(BandSplitter::kMode, 0.7);
     settle(s);
-    s.setParameter(0, 0.7);
+    s.setParameter(BandSplitter::kMode, 0.7);
     EXPECT_FALSE(s.lowPass1().base().ramping());
     EXPECT_FALSE(s.highPass2().base().ramping());
     EXPECT_TRUE(s.biamp());
-    s.setParameter(0, 0.1);
+    s.setParameter(BandSplitter::kMode, 0.1);
     EXPECT_TRUE(s.lowPass2().base().ramping());
     EXPECT_FALSE(s.highPass1().base().enabled());
 }
 
 TEST(BandSplitter, CrossoverRules) {
     BandSplitter s;
-    s.setParameter(1, 22050.0);
+    s.setParameter(BandSplitter::kCrossover, 22050.0);
     EXPECT_EQ(s.crossover(), 1000.0);
-    s.setParameter(1, 0.0);
+    s.setParameter(BandSplitter::kCrossover, 0.0);
     EXPECT_EQ(s.crossover(), 1000.0);
-    s.setParameter(1, 22049.0);
+    s.setParameter(BandSplitter::kCrossover, 22049.0);
     EXPECT_EQ(s.crossover(), 22049.0);
     EXPECT_EQ(s.highPass2().frequency(), 22049.0);
-    s.setParameter(2, 300.0);
+    s.setParameter(BandSplitter::kCrossover + 1, 300.0);  // not a parameter
     EXPECT_EQ(s.crossover(), 22049.0);
 }
 
 TEST(BandSplitter, RateChangeMovesCrossoverBelowHalf) {
     BandSplitter s;
-    s.setParameter(1, 5000.0);
+    s.setParameter(BandSplitter::kCrossover, 5000.0);
     s.setSampleRate(8000.0);
     EXPECT_EQ(s.sampleRate(), 8000.0);
     EXPECT_NEAR(s.crossover(), 3992.0, 1e-9);
@@ -126,12 +126,12 @@ TEST(ChannelMixer, GainLawsAndFloor) {
     };
     for (const LawCase& c : cases) {
         ChannelMixer m;
-        m.setParameter(0, c.law);
-        m.setParameter(1, c.position);
+        m.setParameter(ChannelMixer::kLaw, c.law);
+        m.setParameter(ChannelMixer::kPosition, c.position);
         SCOPED_TRACE(testing::Message() << "law " << c.law << " position " << c.position);
         EXPECT_NEAR(m.gainA().gainDb(), c.dbA, 1e-9);
         EXPECT_NEAR(m.gainB().gainDb(), c.dbB, 1e-9);
-        EXPECT_EQ(m.gainA().type(), 0);
+        EXPECT_EQ(m.gainA().type(), kBiquadGain);
     }
 }
 
@@ -147,40 +147,40 @@ TEST(ChannelMixer, EqualSumLawGainsAddToOne) {
 
 TEST(ChannelMixer, LawRoundingAndPositionRange) {
     ChannelMixer m;
-    m.setParameter(0, 2.4);
+    m.setParameter(ChannelMixer::kLaw, 2.4);
     EXPECT_EQ(m.law(), 2);
-    m.setParameter(0, 0.0);
-    m.setParameter(0, 2.5);
+    m.setParameter(ChannelMixer::kLaw, 0.0);
+    m.setParameter(ChannelMixer::kLaw, 2.5);
     EXPECT_EQ(m.law(), 0);
-    m.setParameter(0, 1.0);
-    m.setParameter(0, -0.6);
+    m.setParameter(ChannelMixer::kLaw, 1.0);
+    m.setParameter(ChannelMixer::kLaw, -0.6);
     EXPECT_EQ(m.law(), 1);
-    m.setParameter(0, NAN);
-    m.setParameter(0, 1e300);
+    m.setParameter(ChannelMixer::kLaw, NAN);
+    m.setParameter(ChannelMixer::kLaw, 1e300);
     EXPECT_EQ(m.law(), 1);
-    m.setParameter(0, -0.4);
+    m.setParameter(ChannelMixer::kLaw, -0.4);
     EXPECT_EQ(m.law(), 0);
 
-    m.setParameter(1, 0.3);
-    m.setParameter(1, 1.01);
-    m.setParameter(1, -0.01);
+    m.setParameter(ChannelMixer::kPosition, 0.3);
+    m.setParameter(ChannelMixer::kPosition, 1.01);
+    m.setParameter(ChannelMixer::kPosition, -0.01);
     EXPECT_EQ(m.position(), 0.3);
     EXPECT_NEAR(m.gainA().gainDb(), 20.0 * std::log10(0.3), 1e-12);
 }
 
 TEST(ChannelMixer, LawChangeRecomputesFromCurrentPosition) {
     ChannelMixer m;
-    m.setParameter(0, 0.0);
-    m.setParameter(1, 0.25);
-    m.setParameter(0, 1.0);
+    m.setParameter(ChannelMixer::kLaw, 0.0);
+    m.setParameter(ChannelMixer::kPosition, 0.25);
+    m.setParameter(ChannelMixer::kLaw, 1.0);
     EXPECT_NEAR(m.gainA().gainDb(), 20.0 * std::log10(0.5), 1e-12);
     EXPECT_NEAR(m.gainB().gainDb(), 0.0, 1e-12);
 }
 
 TEST(ChannelMixer, ProcessScalesChannelsAndSums) {
     ChannelMixer m;
-    m.setParameter(0, 0.0);
-    m.setParameter(1, 0.25);
+    m.setParameter(ChannelMixer::kLaw, 0.0);
+    m.setParameter(ChannelMixer::kPosition, 0.25);
     std::vector<double> a(2000, 0.0), b(2000, 0.0), out(2000);
     m.process(a.data(), b.data(), out.data(), 2000);
     std::vector<double> ca = {1.0, 0.5, -1.0}, cb = {1.0, -1.0, 0.25}, o(3);
@@ -192,7 +192,7 @@ TEST(ChannelMixer, ProcessScalesChannelsAndSums) {
     EXPECT_NEAR(o[2], -0.25 + 0.1875, 1e-12);
 
     // Muted side leaks at -140 dB.
-    m.setParameter(1, 1.0);
+    m.setParameter(ChannelMixer::kPosition, 1.0);
     std::vector<double> za(2000, 0.0), zb(2000, 0.0);
     m.process(za.data(), zb.data(), out.data(), 2000);
     std::vector<double> la = {0.0}, lb = {1.0}, lo(1);

@@ -28,12 +28,12 @@ struct StageSettings {
 TubeStage makeStage(const StageSettings& s, double fs = 44100.0) {
     TubeStage stage;
     stage.setSampleRate(fs);
-    stage.setParameter(1, s.g);
-    stage.setParameter(2, 0.0);
-    stage.setParameter(3, s.h);
-    stage.setParameter(4, s.q);
-    stage.setParameter(5, s.p);
-    stage.setParameter(6, s.feedback ? 1.0 : 0.0);
+    stage.setParameter(TubeStage::kGain, s.g);
+    stage.setParameter(TubeStage::kInvert, 0.0);
+    stage.setParameter(TubeStage::kHalfWidth, s.h);
+    stage.setParameter(TubeStage::kCentre, s.q);
+    stage.setParameter(TubeStage::kOperatingPoint, s.p);
+    stage.setParameter(TubeStage::kFeedback, s.feedback ? 1.0 : 0.0);
     return stage;
 }
 
@@ -111,7 +111,7 @@ TEST(TubeStageTest, StaticPathAppliesGainCurveAndInversion) {
     for (size_t i = 0; i < x.size(); ++i) {
         EXPECT_DOUBLE_EQ(y[i], tubeCurve(k, 3.0 * x[i]));
     }
-    stage.setParameter(2, 1.0);
+    stage.setParameter(TubeStage::kInvert, 1.0);
     settle(stage);
     y = x;
     stage.process(y.data(), static_cast<int>(y.size()));
@@ -174,8 +174,8 @@ TEST(TubeStageTest, FeedbackPathSolvesTheLoopExactly) {
     };
     for (const auto& c : cases) {
         TubeStage stage = makeStage({c.g, c.h, c.q, c.p, true}, fs);
-        stage.setParameter(7, c.db);
-        stage.setParameter(8, c.corner);
+        stage.setParameter(TubeStage::kFeedbackDb, c.db);
+        stage.setParameter(TubeStage::kFeedbackCorner, c.corner);
         settle(stage);
         const double t = std::pow(10.0, c.db / 20.0);
         const double kk = kPi * c.corner / fs;
@@ -213,8 +213,8 @@ double sineGain(TubeStage& stage, double freq, double amp, double fs) {
 TEST(TubeStageTest, FeedbackLowersGainToGTBelowTheCorner) {
     const double fs = 44100.0;
     TubeStage stage = makeStage({10.0, 0.9, 0.0, 0.0, true}, fs);
-    stage.setParameter(7, -6.0);
-    stage.setParameter(8, 500.0);
+    stage.setParameter(TubeStage::kFeedbackDb, -6.0);
+    stage.setParameter(TubeStage::kFeedbackCorner, 500.0);
     settle(stage);
     const double gt = 10.0 * std::pow(10.0, -6.0 / 20.0);
     EXPECT_NEAR(sineGain(stage, 10.0, 1e-3, fs), gt, 0.01 * gt);
@@ -223,15 +223,15 @@ TEST(TubeStageTest, FeedbackLowersGainToGTBelowTheCorner) {
 
 TEST(TubeStageTest, NegativeGainInvertsAndPositiveNeverClears) {
     TubeStage stage;
-    stage.setParameter(2, 0.0);
-    stage.setParameter(1, -5.0);
+    stage.setParameter(TubeStage::kInvert, 0.0);
+    stage.setParameter(TubeStage::kGain, -5.0);
     EXPECT_EQ(stage.gain(), 5.0);
     EXPECT_TRUE(stage.inverted());
     settle(stage);
-    stage.setParameter(1, 5.0);
+    stage.setParameter(TubeStage::kGain, 5.0);
     EXPECT_TRUE(stage.inverted());
     EXPECT_FALSE(stage.dirty());
-    stage.setParameter(9, 20.0);  // 10^(20/20)
+    stage.setParameter(TubeStage::kGainDb, 20.0);  // 10^(20/20)
     EXPECT_DOUBLE_EQ(stage.gain(), 10.0);
     EXPECT_TRUE(stage.inverted());
 }
@@ -255,13 +255,13 @@ TEST(TubeStageTest, RejectedAndRepeatedValuesChangeNothing) {
     EXPECT_EQ(stage.centre(), 0.0);
     EXPECT_EQ(stage.feedbackLevelDb(), -6.0);
     EXPECT_EQ(stage.feedbackCorner(), 1000.0);
-    stage.setParameter(8, 22049.0);
+    stage.setParameter(TubeStage::kFeedbackCorner, 22049.0);
     EXPECT_TRUE(stage.dirty());
 }
 
 TEST(TubeStageTest, RateChangePullsCornerBelowHalfTheRate) {
     TubeStage stage;
-    stage.setParameter(8, 20000.0);
+    stage.setParameter(TubeStage::kFeedbackCorner, 20000.0);
     stage.setSampleRate(32000.0);
     EXPECT_DOUBLE_EQ(stage.feedbackCorner(), 0.499 * 32000.0);
     stage.setSampleRate(0.0);
@@ -273,7 +273,7 @@ TEST(TubeStageTest, CrossfadeHoldsOldSetForOneMsThenReachesNewSet) {
     const double fs = 44100.0;
     TubeStage stage = makeStage({1.0, 1.0, 0.0, 0.0, false}, fs);
     settle(stage);
-    stage.setParameter(1, 2.0);
+    stage.setParameter(TubeStage::kGain, 2.0);
     std::vector<double> y(2000, 0.25);
     stage.process(y.data(), static_cast<int>(y.size()));
     const int hold = static_cast<int>(0.001 * fs);  // 44 samples while position >= 1
@@ -290,13 +290,13 @@ TEST(TubeStageTest, CrossfadeHoldsOldSetForOneMsThenReachesNewSet) {
 TEST(TubeStageTest, ChangesDuringCrossfadeCauseExactlyOneMore) {
     TubeStage stage;
     settle(stage);
-    stage.setParameter(1, 2.0);
+    stage.setParameter(TubeStage::kGain, 2.0);
     double block[64] = {};
     stage.process(block, 0);  // a count of 0 still starts the crossfade
     EXPECT_TRUE(stage.crossfading());
     const int first = stage.currentSet();
-    stage.setParameter(1, 3.0);
-    stage.setParameter(3, 0.5);
+    stage.setParameter(TubeStage::kGain, 3.0);
+    stage.setParameter(TubeStage::kHalfWidth, 0.5);
     int starts = 0;
     int set = first;
     for (int b = 0; b < 60; ++b) {
@@ -314,10 +314,10 @@ TEST(TubeStageTest, ChangesDuringCrossfadeCauseExactlyOneMore) {
 TEST(TubeStageTest, SwitchedOffStagePassesBlocksAndDefersChanges) {
     TubeStage stage;
     settle(stage);
-    stage.setParameter(0, 0.0);
+    stage.setParameter(TubeStage::kOn, 0.0);
     std::vector<double> y(1000, 0.0);
     stage.process(y.data(), static_cast<int>(y.size()));
-    stage.setParameter(1, 7.0);
+    stage.setParameter(TubeStage::kGain, 7.0);
     std::vector<double> x(256);
     for (size_t i = 0; i < x.size(); ++i) {
         x[i] = 0.01 * static_cast<double>(i);
@@ -340,23 +340,23 @@ TEST(TubeStagePair, SideBySideGivesTheBitsOfOneStageAfterTheOther) {
     TubeStage pairA, pairB, soloA, soloB;
     for (TubeStage* s : {&pairA, &soloA}) {
         s->setSampleRate(176400.0);
-        s->setParameter(9, 30.0);
+        s->setParameter(TubeStage::kGainDb, 30.0);
     }
     for (TubeStage* s : {&pairB, &soloB}) {
         s->setSampleRate(176400.0);
-        s->setParameter(6, 0.0);
-        s->setParameter(3, 0.6);
+        s->setParameter(TubeStage::kFeedback, 0.0);
+        s->setParameter(TubeStage::kHalfWidth, 0.6);
     }
     std::mt19937 gen(5);
     std::uniform_real_distribution<double> dist(-0.8, 0.8);
     for (int block = 0; block < 40; ++block) {
         if (block == 10) {
-            pairA.setParameter(9, 12.0);
-            soloA.setParameter(9, 12.0);
+            pairA.setParameter(TubeStage::kGainDb, 12.0);
+            soloA.setParameter(TubeStage::kGainDb, 12.0);
         }
         if (block == 20) {
-            pairB.setParameter(0, 0.0);
-            soloB.setParameter(0, 0.0);
+            pairB.setParameter(TubeStage::kOn, 0.0);
+            soloB.setParameter(TubeStage::kOn, 0.0);
         }
         const int n = block % 7 == 3 ? 5 : 2048;
         std::vector<double> a(static_cast<size_t>(n)), b(a.size());

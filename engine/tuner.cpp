@@ -103,6 +103,17 @@ void Tuner::process(const double* samples, int32_t count) {
     }
 }
 
+namespace {
+
+// Only the audio thread writes the counts, so a plain read-modify-write of the
+// atomic is enough; it keeps the arithmetic of a plain += to the bit.
+template <typename T>
+void addTo(std::atomic<T>& count, T delta) {
+    count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 void Tuner::addPeriod(int32_t sampleCount) {
     const double period = sampleCount * samplePeriod_;
 
@@ -119,18 +130,18 @@ void Tuner::addPeriod(int32_t sampleCount) {
 
     pushPeriod({best, period});
     windowTotal_ += period;
-    votes_[best] += 1;
-    periodSums_[best] += period;
+    addTo(votes_[best], 1);
+    addTo(periodSums_[best], period);
 
     while (windowTotal_ > kWindowSeconds && queueCount_ > 0) {
         const PeriodEntry old = popPeriod();
         windowTotal_ -= old.period;
-        votes_[old.noteIndex] -= 1;
-        periodSums_[old.noteIndex] -= old.period;
-        if (votes_[old.noteIndex] <= 0) {
+        addTo(votes_[old.noteIndex], -1);
+        addTo(periodSums_[old.noteIndex], -old.period);
+        if (votes_[old.noteIndex].load(std::memory_order_relaxed) <= 0) {
             // Drops the rounding residue of the sums with the last vote.
-            votes_[old.noteIndex] = 0;
-            periodSums_[old.noteIndex] = 0.0;
+            votes_[old.noteIndex].store(0, std::memory_order_relaxed);
+            periodSums_[old.noteIndex].store(0.0, std::memory_order_relaxed);
         }
     }
 }
@@ -138,10 +149,10 @@ void Tuner::addPeriod(int32_t sampleCount) {
 void Tuner::getDisplay(int32_t* noteIndex, double* deviation, char* name) const {
     // Each count is read once: the audio thread may be updating them.
     int winner = 0;
-    int32_t winnerVotes = votes_[0];
+    int32_t winnerVotes = votes_[0].load(std::memory_order_relaxed);
     int32_t total = 0;
     for (int k = 0; k < kNoteCount; ++k) {
-        const int32_t v = votes_[k];
+        const int32_t v = votes_[k].load(std::memory_order_relaxed);
         if (v >= winnerVotes) {
             winner = k;
             winnerVotes = v;
@@ -159,7 +170,9 @@ void Tuner::getDisplay(int32_t* noteIndex, double* deviation, char* name) const 
     if (shown) {
         const double centsPerDecade = -1200.0 / std::log10(2.0);
         const double cents =
-            centsPerDecade * std::log10(noteFrequency_[winner] * periodSums_[winner] / winnerVotes);
+            centsPerDecade *
+            std::log10(noteFrequency_[winner] *
+                       periodSums_[winner].load(std::memory_order_relaxed) / winnerVotes);
         needle = unmapLinear(cents, -25.0, 25.0);
         if (needle > 0.99) {
             needle = 0.99;

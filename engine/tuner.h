@@ -3,6 +3,7 @@
 // index 46) and reports the note that holds the last 1.35 s of periods.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,8 +44,8 @@ class Tuner {
 
     double getSampleRate() const { return sampleRate_; }
     double getNoteFrequency(int k) const { return noteFrequency_[k]; }
-    int32_t getVotes(int k) const { return votes_[k]; }
-    double getPeriodSum(int k) const { return periodSums_[k]; }
+    int32_t getVotes(int k) const { return votes_[k].load(std::memory_order_relaxed); }
+    double getPeriodSum(int k) const { return periodSums_[k].load(std::memory_order_relaxed); }
     double getWindowTotal() const { return windowTotal_; }
     std::size_t queuedPeriods() const { return queueCount_; }
     // Entries the queue can hold without allocating.
@@ -70,8 +71,10 @@ class Tuner {
     std::vector<PeriodEntry> queueStorage_;
     std::size_t queueHead_;
     std::size_t queueCount_;
-    int32_t votes_[kNoteCount];
-    double periodSums_[kNoteCount];
+    // Written by the audio thread only, read by the window's display: relaxed
+    // atomics, so a reading is always some recent count, never a torn one.
+    std::atomic<int32_t> votes_[kNoteCount];
+    std::atomic<double> periodSums_[kNoteCount];
     double noteFrequency_[kNoteCount];
 };
 

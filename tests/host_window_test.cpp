@@ -359,7 +359,10 @@ class HostWindowTest : public flm::test::ScratchFolderTest {
 
     // A screenshot of the real window by ImageMagick.
     bool screenshot(unsigned long window, const std::string& path, Picture& picture) {
-        const Result r = run("import", "-window " + windowId(window) + " '" + path + "'");
+        // import waits for a window that has gone away; a host that died must
+        // fail the test, not hang it.
+        const Result r =
+            run("timeout", "20 import -window " + windowId(window) + " '" + path + "'");
         return r.status == 0 && readPng(path, picture);
     }
 

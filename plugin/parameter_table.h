@@ -3,9 +3,12 @@
 // preset document. Index i of the table is parameter index i everywhere.
 #pragma once
 
+#include "engine/amp_engine.h"
+
 namespace flm {
 
-constexpr int kParameterCount = 53;
+// One index space for the plug-in, the engine's parameter map and the window.
+constexpr int kParameterCount = AmpEngine::kParameterCount;
 
 enum class ParameterKind { Continuous, Switch, Selector };
 

@@ -723,7 +723,6 @@ TEST(ParameterMapIndices, NamesFollowThePluginParameterTable) {
                            {flm::AmpEngine::kCabinet, "Cabinet"},
                            {flm::AmpEngine::kVolume, "Volume"}};
     static_assert(sizeof(named) / sizeof(named[0]) == flm::kParameterCount, "one per parameter");
-    static_assert(flm::AmpEngine::kParameterCount == flm::kParameterCount, "one count");
     for (int i = 0; i < flm::kParameterCount; ++i) {
         EXPECT_EQ(named[i].index, i) << named[i].name;
         EXPECT_STREQ(flm::kParameterTable[named[i].index].name, named[i].name) << i;

@@ -166,7 +166,7 @@ TEST_F(EditorSyncTest, HostAutomationMovesTheControlWhileOpen) {
 }
 
 TEST_F(EditorSyncTest, ChangesFromAnotherThreadMoveTheControlAtTheNextIdle) {
-    std::thread automation([this] { effect->setParameter(51, 0.5f); });
+    std::thread automation([this] { effect->setParameter(flm::AmpEngine::kCabinet, 0.5f); });
     automation.join();
     // Only the window thread touches the views, so the switch waits for it.
     EXPECT_NE(row(kCabinetRow)->getValue(), 0.5f);

@@ -97,6 +97,18 @@ class HostTest : public flm::test::ScratchFolderTest {
     }
 };
 
+TEST_F(HostTest, RiffMakerRefusesAnOptionInPlaceOfItsOutputFile) {
+    const int before = entries();
+    for (const char* args : {"--help", "--seconds 1"}) {
+        // Run inside the work folder, where a wrongly named output would land.
+        const Result r =
+            run("/bin/sh", "-c 'cd \"" + dir + "\" && \"" + kRiff + "\" " + args + "'");
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("usage: make_bass_riff"), std::string::npos) << args;
+        EXPECT_EQ(entries(), before) << args << ": a file was written";
+    }
+}
+
 TEST_F(HostTest, ParamsPrintsEveryNameLabelDisplayAndValue) {
     const Result r = host("params");
     ASSERT_EQ(r.status, 0) << r.err;

@@ -61,7 +61,9 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    // An option where the output file belongs (--help among them) is a
+    // mistake, not a file name to write.
+    if (argc < 2 || argv[1][0] == '-') {
         return usage();
     }
     const char* out = argv[1];

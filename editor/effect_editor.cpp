@@ -80,7 +80,7 @@ bool EffectEditor::open(void* window) {
     AEffGUIEditor::open(window);
     // The controls are built with the values as they stand now; what changes
     // from here on is marked again.
-    pendingParameters.store(0, std::memory_order_relaxed);
+    pendingParameters.clear();
     windowThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     CBitmap* background = new CBitmap(kPictureBackground);
     CRect frameSize(0, 0, background->getWidth(), background->getHeight());
@@ -315,7 +315,7 @@ void EffectEditor::setParameter(VstInt32 index, float) {
         windowThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
         showParameter(index);
     } else {
-        pendingParameters.fetch_or(std::uint64_t{1} << index, std::memory_order_release);
+        pendingParameters.mark(index);
     }
 }
 
@@ -332,12 +332,7 @@ void EffectEditor::idle() {
     if (frame == nullptr) {
         return;
     }
-    std::uint64_t changed = pendingParameters.exchange(0, std::memory_order_acquire);
-    for (VstInt32 index = 0; changed != 0; ++index, changed >>= 1) {
-        if ((changed & 1u) != 0) {
-            showParameter(index);
-        }
-    }
+    pendingParameters.takeEach([this](int index) { showParameter(index); });
     if (!morePanelOpen) {
         const std::int32_t now = gClock();
         if (ticksSince(now, lastRefreshTicks) >= kRefreshIntervalTicks) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "editor/editor_layout.h"
+#include "engine/changed_indices.h"
 #include "platform/gui/vstgui.h"
 
 namespace flm {
@@ -68,7 +69,7 @@ class EffectEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     std::atomic<std::thread::id> windowThread{};
     // Parameters changed from other threads since the window thread last
     // looked, one bit per index; idle moves their controls.
-    std::atomic<std::uint64_t> pendingParameters{0};
+    flm::ChangedIndices pendingParameters;
     // Sets every control of a parameter index from the effect's value.
     void showParameter(VstInt32 index);
     VSTGUI::CViewContainer* mainView = nullptr;

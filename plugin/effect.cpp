@@ -30,10 +30,7 @@ bool inProgramRange(VstInt32 program) {
     return program >= 0 && program < kProgramCount;
 }
 
-constexpr std::uint64_t parameterBit(int index) {
-    return std::uint64_t{1} << index;
-}
-static_assert(kParameterCount <= 64, "one pending bit per parameter");
+static_assert(kParameterCount <= ChangedIndices::kCapacity, "one pending mark per parameter");
 
 // Narrows a block to float; false when a sample does not fit a float.
 bool narrowFinite(const double* from, float* to, int n) {
@@ -209,12 +206,8 @@ VstIntPtr Effect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
 }
 
 void Effect::applyPendingParameters() {
-    std::uint64_t pending = pendingParameters.exchange(0, std::memory_order_acquire);
-    for (int i = 0; pending != 0; ++i, pending >>= 1) {
-        if ((pending & 1) != 0) {
-            engine.setParameter(i, static_cast<double>(parameters[i].value.load()));
-        }
-    }
+    pendingParameters.takeEach(
+        [this](int i) { engine.setParameter(i, static_cast<double>(parameters[i].value.load())); });
 }
 
 void Effect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
@@ -294,7 +287,7 @@ void Effect::setParameter(VstInt32 index, float value) {
         if (handOffToAudio) {
             // The engine belongs to the audio thread; it takes the value at
             // the next block start, where its modules would take it anyway.
-            pendingParameters.fetch_or(parameterBit(index), std::memory_order_release);
+            pendingParameters.mark(index);
         } else {
             engine.setParameter(index, static_cast<double>(value));
         }

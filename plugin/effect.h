@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/amp_engine.h"
+#include "engine/changed_indices.h"
 #include "engine/relaxed.h"
 #include "engine/tuner.h"
 #include "platform/vst/audio_effect.h"
@@ -142,7 +143,7 @@ class Effect : public AudioEffectX {
     Relaxed<VstInt32> currentProgram{0};
     // One bit per parameter index set since the engine last took it. Until
     // the constructor ends, changes reach the engine at once.
-    std::atomic<std::uint64_t> pendingParameters{0};
+    ChangedIndices pendingParameters;
     bool handOffToAudio = false;
     Relaxed<long> silencedBlocks{0};
     // Set by the first block after construction or a suspend.

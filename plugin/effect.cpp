@@ -231,6 +231,9 @@ void Effect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
 
 void Effect::processChunk(float* const* inputs, float* const* outputs, int offset, int n,
                           bool feedTuner, bool runEngine) {
+    if (n <= 0) {
+        return;
+    }
     double* mono = monoBuffer.get();
     double* left = leftBuffer.get();
     double* right = rightBuffer.get();

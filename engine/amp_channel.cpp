@@ -193,8 +193,7 @@ void AmpChannel::processPiece(double* block, int count) {
         return;
     }
     front(block, count);
-    preamp_.process(oversampled_.data(), factor_ * count);
-    decimate(block, count);
+    raisedRate(block, count);
     const BiquadLane tone[] = {{&bass_, block, 0}, {&mids_, block, 1}, {&treble_, block, 2}};
     processBiquadLanes(tone, 3, count);
     powerAmp_.process(block, count);
@@ -273,7 +272,26 @@ void AmpChannel::front(double* block, int count) {
     meterBlock(level, meterDecay_, block, count);
     levelMeter_ = level;
     gainNetwork_.process(block, count);
-    upsample(block, count);
+}
+
+void AmpChannel::raisedRate(double* block, int count) {
+    TubeStageSet* steady =
+        factor_ == 4 || factor_ == 2 ? preamp_.steadySet(factor_ * count) : nullptr;
+    if (steady == nullptr) {
+        upsample(block, count);
+        preamp_.process(oversampled_.data(), factor_ * count);
+        decimate(block, count);
+        return;
+    }
+    TubeStageRunner run(*steady);
+    if (factor_ == 4) {
+        oversampleThrough<4>(interpolationRing_, interpolationIndex_, interpolationGain_,
+                             decimationRing_, decimationIndex_, block, count, run);
+    } else {
+        oversampleThrough<2>(interpolationRing_, interpolationIndex_, interpolationGain_,
+                             decimationRing_, decimationIndex_, block, count, run);
+    }
+    run.store();
 }
 
 void AmpChannel::upsample(double* block, int count) {

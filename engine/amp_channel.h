@@ -84,10 +84,12 @@ class AmpChannel {
     void warmUp();
     void processPiece(double* block, int count);
     // The stages of process(): sizing and the silent off state (false when
-    // off), everything up to the raised rate (ending with the interpolator),
-    // the decimator, the end.
+    // off), everything before the raised rate, the interpolator, preamp and
+    // decimator (in one pass when the preamp is steady), the interpolator and
+    // decimator alone, the end.
     bool prepare(double* block, int count);
     void front(double* block, int count);
+    void raisedRate(double* block, int count);
     void upsample(double* block, int count);
     void decimate(double* block, int count);
     void finish(double* block, int count);

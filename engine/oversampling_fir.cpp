@@ -33,16 +33,18 @@ constexpr std::array<double, kOversamplingFirLength> mirrored() {
     return h;
 }
 
-// Inputs per pass of the block kernels; bounds their stack lines.
-constexpr int kChunk = 64;
-
-// Pushes n samples as n one-sample pushes would; only the last 64 stay.
-void pushRing(double* ring, int& index, const double* in, int n) {
-    for (int i = std::max(0, n - kOversamplingFirLength); i < n; ++i) {
-        ring[(index - 1 - i) & kOversamplingRingMask] = in[i];
+constexpr std::array<double, 2 * kOversamplingFirLength> paired() {
+    const std::array<double, kOversamplingFirLength> h = mirrored();
+    std::array<double, 2 * kOversamplingFirLength> pairs{};
+    for (std::size_t j = 0; j < kOversamplingFirLength; ++j) {
+        pairs[2 * j] = h[j];
+        pairs[2 * j + 1] = h[j];
     }
-    index = (index - n) & kOversamplingRingMask;
+    return pairs;
 }
+
+using oversampling_detail::kChunk;
+using oversampling_detail::pushRing;
 
 // One output of a phase: sum over m of x[-m] h[first + step m], in that order.
 inline double phaseSum(const double* x, int first, int step) {
@@ -56,6 +58,8 @@ inline double phaseSum(const double* x, int first, int step) {
 }  // namespace
 
 const std::array<double, kOversamplingFirLength> kOversamplingFir = mirrored();
+
+alignas(16) const std::array<double, 2 * kOversamplingFirLength> kOversamplingFirPairs = paired();
 
 void interpolateSample(double* ring, int& index, double x, int factor, double gain, double* out) {
     index = (index - 1) & kOversamplingRingMask;

@@ -179,42 +179,6 @@ void TubeStage::design(TubeStageSet& set) const {
     set.straightOffset = (k.w0 - p_) * l * v;
 }
 
-namespace {
-
-// The body of tubeStageSample, inlined into the loops so that a local set's
-// feedback state stays in registers from sample to sample.
-inline __attribute__((always_inline)) double tubeStageStep(TubeStageSet& set, double x) {
-    const TubeCurve& k = set.curve;
-    double y;
-    if (!set.feedback) {
-        y = tubeCurve(k, set.g * x);
-    } else {
-        set.zPrev = set.z;
-        set.yPrev = set.y;
-        const double n = set.v * set.yPrev + set.w * set.zPrev;
-        const double sx = set.s * x;
-        const double gx = set.g * x;
-        double z;
-        if (n + set.yl > sx + set.zl) {
-            const double b = set.lowerB0 - gx + set.negK * n;
-            const double c1 = (set.vp - n) * (k.b - gx) - set.v * gx - set.va;
-            z = (std::sqrt(b * b - set.fourK * c1) - b) * set.halfInvK;
-        } else if (sx + set.zu > n + set.xu) {
-            const double b2 = set.upperB0 - gx + set.negK * n;
-            const double c2 = (n - set.vp) * (gx + k.d) + set.v * gx - set.vc;
-            z = (b2 + std::sqrt(b2 * b2 - set.fourK * c2)) * set.negHalfInvK;
-        } else {
-            z = set.straightL * n + set.straightLvg * x + set.straightOffset;
-        }
-        y = tubeCurve(k, set.g * (x - set.c * z));
-        set.z = z;
-        set.y = y;
-    }
-    return set.invert ? -y : y;
-}
-
-}  // namespace
-
 double tubeStageSample(TubeStageSet& set, double x) {
     return tubeStageStep(set, x);
 }
@@ -222,6 +186,15 @@ double tubeStageSample(TubeStageSet& set, double x) {
 bool TubeStage::steady() const {
     return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
            !sets_.crossfading();
+}
+
+TubeStageSet* TubeStage::steadySet(int count) {
+    if (!steady()) {
+        return nullptr;
+    }
+    // What process() does besides the samples: the dry copy's room, no redesign, no fade.
+    base_.reserve(count);
+    return &sets_.current();
 }
 
 void TubeStage::processPair(TubeStage& a, double* bufferA, TubeStage& b, double* bufferB,
@@ -234,8 +207,14 @@ void TubeStage::processPair(TubeStage& a, double* bufferA, TubeStage& b, double*
     // The dry copies process() would store need their room at the same moments.
     a.reserve(count);
     b.reserve(count);
-    runSteadyPair(a.sets_, bufferA, b.sets_, bufferB, count,
-                  [](TubeStageSet& set, double x) { return tubeStageStep(set, x); });
+    TubeStageRunner runA(a.sets_.current());
+    TubeStageRunner runB(b.sets_.current());
+    for (int i = 0; i < count; ++i) {
+        bufferA[i] = runA.step(bufferA[i]);
+        bufferB[i] = runB.step(bufferB[i]);
+    }
+    runA.store();
+    runB.store();
 }
 
 void TubeStage::process(double* buffer, int count) {
@@ -252,12 +231,11 @@ void TubeStage::process(double* buffer, int count) {
     sets_.process(
         buffer, count,
         [](TubeStageSet& set, double* block, int n) {
-            // A local copy lets the feedback state stay in registers.
-            TubeStageSet s = set;
+            TubeStageRunner run(set);
             for (int i = 0; i < n; ++i) {
-                block[i] = tubeStageStep(s, block[i]);
+                block[i] = run.step(block[i]);
             }
-            set = s;
+            run.store();
         },
         [](TubeStageSet& set, double x) { return tubeStageSample(set, x); });
     base_.crossfade(buffer, count);

@@ -3,6 +3,8 @@
 // optional first-order feedback loop solved exactly per sample.
 #pragma once
 
+#include <cmath>
+
 #include "engine/coefficient_crossfade.h"
 #include "engine/module_base.h"
 
@@ -78,6 +80,80 @@ struct TubeStageSet {
 // closed form (at most one square root and one division).
 double tubeStageSample(TubeStageSet& set, double x);
 
+// The feedback loop of a set solved for input x, from its state z (feedback
+// filter output) and y (curve output), which it advances; returns the new y
+// before any inversion.
+inline __attribute__((always_inline)) double tubeFeedbackStep(const TubeStageSet& set, double& z,
+                                                              double& y, double x) {
+    const TubeCurve& k = set.curve;
+    const double n = set.v * y + set.w * z;
+    const double sx = set.s * x;
+    const double gx = set.g * x;
+    if (n + set.yl > sx + set.zl) {
+        const double b = set.lowerB0 - gx + set.negK * n;
+        const double c1 = (set.vp - n) * (k.b - gx) - set.v * gx - set.va;
+        z = (std::sqrt(b * b - set.fourK * c1) - b) * set.halfInvK;
+    } else if (sx + set.zu > n + set.xu) {
+        const double b2 = set.upperB0 - gx + set.negK * n;
+        const double c2 = (n - set.vp) * (gx + k.d) + set.v * gx - set.vc;
+        z = (b2 + std::sqrt(b2 * b2 - set.fourK * c2)) * set.negHalfInvK;
+    } else {
+        z = set.straightL * n + set.straightLvg * x + set.straightOffset;
+    }
+    y = tubeCurve(k, set.g * (x - set.c * z));
+    return y;
+}
+
+// The body of tubeStageSample.
+inline __attribute__((always_inline)) double tubeStageStep(TubeStageSet& set, double x) {
+    double y;
+    if (!set.feedback) {
+        y = tubeCurve(set.curve, set.g * x);
+    } else {
+        set.zPrev = set.z;
+        set.yPrev = set.y;
+        y = tubeFeedbackStep(set, set.z, set.y, x);
+    }
+    return set.invert ? -y : y;
+}
+
+// tubeStageStep over a run of samples of one set, with the running state in
+// locals: kept in registers from sample to sample, where a set in memory
+// would put a store and a load into every step of the recursion. store()
+// writes the state back. A copy runs on from the same state; only one copy's
+// state should be stored.
+class TubeStageRunner {
+  public:
+    explicit TubeStageRunner(TubeStageSet& set)
+        : set_(&set), zPrev_(set.zPrev), z_(set.z), yPrev_(set.yPrev), y_(set.y) {}
+
+    inline __attribute__((always_inline)) double step(double x) {
+        double y;
+        if (!set_->feedback) {
+            y = tubeCurve(set_->curve, set_->g * x);
+        } else {
+            zPrev_ = z_;
+            yPrev_ = y_;
+            y = tubeFeedbackStep(*set_, z_, y_, x);
+        }
+        return set_->invert ? -y : y;
+    }
+
+    void store() const {
+        set_->zPrev = zPrev_;
+        set_->z = z_;
+        set_->yPrev = yPrev_;
+        set_->y = y_;
+    }
+
+  private:
+    TubeStageSet* set_;
+    double zPrev_;
+    double z_;
+    double yPrev_;
+    double y_;
+};
+
 class TubeStage {
   public:
     TubeStage();
@@ -109,6 +185,10 @@ class TubeStage {
                             int count);
     // On, not switching and not changing design: only the current set runs.
     bool steady() const;
+    // When steady(), makes the room process() would for count samples and
+    // returns the current set, for the caller to run with tubeStageStep in
+    // place of process(count); otherwise nullptr, and process() must run.
+    TubeStageSet* steadySet(int count);
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);

@@ -247,6 +247,8 @@ TEST(AmpChannelTest, AliasingOfDriven3kHzSine) {
 namespace flm {
 namespace {
 
+constexpr unsigned kNoChange = 100;
+
 struct ChannelChange {
     int block;
     int channel;  // 0: A, 1: B
@@ -286,6 +288,59 @@ TEST(AmpChannelPair, SideBySideGivesTheBitsOfOneChannelAfterTheOther) {
     }
     EXPECT_EQ(pairA.getLevelMeter(), soloA.getLevelMeter());
     EXPECT_EQ(pairB.getOutputMeter(), soloB.getOutputMeter());
+}
+
+// The preamp runs in one pass with the oversampling filters when it is
+// steady and in separate passes while it fades between designs; how a stream
+// is cut into blocks must change no output bit either way, at each factor.
+TEST(AmpChannelTest, BlockLengthsChangeNoOutputBitSteadyOrFading) {
+    // Each segment of 4096 samples starts with a change that refades the
+    // preamp (for 2016 samples at most); its blocks are cut one way or the other.
+    const std::vector<int> whole(8, 512);
+    const std::vector<int> cut = {1, 3, 64, 511, 512, 957, 2048};
+    const struct {
+        unsigned index;
+        double value;
+    } changes[] = {{kNoChange, 0.0},
+                   {AmpChannel::kBoost, 1.0},
+                   {AmpChannel::kGain, 0.9},
+                   {AmpChannel::kBoost, 0.0},
+                   {AmpChannel::kGain, 0.35}};
+    for (double fs : {44100.0, 96000.0}) {
+        SCOPED_TRACE(fs);
+        AmpChannel a, b;
+        for (AmpChannel* c : {&a, &b}) {
+            c->setSampleRate(fs);
+            c->setParameter(AmpChannel::kGain, 0.7);
+            c->setParameter(AmpChannel::kDrive, 0.8);
+        }
+        unsigned seed = 11;
+        for (const auto& change : changes) {
+            if (change.index != kNoChange) {
+                a.setParameter(change.index, change.value);
+                b.setParameter(change.index, change.value);
+            }
+            std::vector<double> x = test::noise(4096, seed++, 0.8);
+            for (size_t i = 0; i < x.size(); ++i) {
+                x[i] += 0.5 * std::sin(2.0 * kPi * 82.0 * static_cast<double>(i) / fs);
+            }
+            std::vector<double> y = x;
+            int at = 0;
+            for (int n : whole) {
+                a.process(x.data() + at, n);
+                at += n;
+            }
+            at = 0;
+            for (int n : cut) {
+                b.process(y.data() + at, n);
+                at += n;
+            }
+            ASSERT_EQ(x, y) << "after change of " << change.index;
+            EXPECT_EQ(a.preamp().crossfading(), b.preamp().crossfading());
+        }
+        EXPECT_EQ(a.getLevelMeter(), b.getLevelMeter());
+        EXPECT_EQ(a.getOutputMeter(), b.getOutputMeter());
+    }
 }
 
 }  // namespace

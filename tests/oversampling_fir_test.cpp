@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/tube_stage.h"
 #include "tests/test_support.h"
 
 namespace flm {
@@ -153,6 +154,98 @@ TEST(OversamplingFirTest, BlockKernelsMatchOneSampleKernelsBitForBit) {
             ASSERT_EQ(downA, downB) << "factor " << factor << " count " << count;
             ASSERT_EQ(dIndexA, dIndexB);
             ASSERT_EQ(0, std::memcmp(decA, decB, sizeof decA));
+        }
+    }
+}
+
+// A preamp-like stage, settled past its first crossfade, whose current set
+// the one-pass kernel and the separate passes both run.
+TubeStageSet settledSet(bool feedback, bool invert, double gainDb) {
+    TubeStage stage;
+    stage.setSampleRate(176400.0);
+    stage.setParameter(TubeStage::kHalfWidth, 0.7);
+    stage.setParameter(TubeStage::kCentre, 0.37);
+    stage.setParameter(TubeStage::kFeedback, feedback ? 1.0 : 0.0);
+    stage.setParameter(TubeStage::kFeedbackDb, -11.0);
+    stage.setParameter(TubeStage::kInvert, invert ? 1.0 : 0.0);
+    stage.setParameter(TubeStage::kGainDb, gainDb);
+    std::vector<double> warm = test::noise(8192, 99, 0.05);
+    stage.process(warm.data(), static_cast<int>(warm.size()));
+    TubeStageSet* set = stage.steadySet(0);
+    EXPECT_NE(set, nullptr);
+    return set == nullptr ? TubeStageSet() : *set;
+}
+
+// The one-pass kernel against interpolateBlock, the stage sample by sample and
+// decimateBlock: outputs, both rings and indices, and the stage's state, for
+// signals that cross both knees, with and without feedback and inversion, over
+// blocks of many lengths (one pass, several, odd, single samples).
+TEST(OversamplingFirTest, OnePassThroughAStageMatchesSeparatePassesBitForBit) {
+    const struct {
+        int factor;
+        bool feedback;
+        bool invert;
+        double gainDb;
+        double amplitude;
+    } cases[] = {
+        {4, true, false, 20.0, 0.4},  {4, true, true, 40.0, 0.1},  {4, false, false, 20.0, 0.4},
+        {4, false, true, 26.0, 0.3},  {2, true, false, 20.0, 0.4}, {2, false, true, 20.0, 0.4},
+        {4, true, false, 20.0, 0.02},
+    };
+    const std::vector<int> lengths = {1,   3,   64, 511, 512, 0,   2,  127, 128,
+                                      129, 255, 1,  1,   700, 513, 65, 5,   512};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "factor " << c.factor << " feedback " << c.feedback
+                                        << " invert " << c.invert << " gain " << c.gainDb);
+        const TubeStageSet designed = settledSet(c.feedback, c.invert, c.gainDb);
+        TubeStageSet setA = designed, setB = designed;
+        double iRingA[64], iRingB[64], dRingA[64], dRingB[64];
+        for (int j = 0; j < 64; ++j) {
+            iRingA[j] = iRingB[j] = c.amplitude * std::sin(0.3 * j);
+            dRingA[j] = dRingB[j] = 0.1 * std::cos(0.2 * j);
+        }
+        int iIndexA = 7, iIndexB = 7, dIndexA = 50, dIndexB = 50;
+        const double gain = static_cast<double>(c.factor);
+        int lowKnee = 0, highKnee = 0;
+        int t = 0;
+        for (int count : lengths) {
+            std::vector<double> x(static_cast<size_t>(count));
+            for (double& v : x) {
+                v = c.amplitude * (0.7 * std::sin(0.05 * t) + 0.3 * std::sin(1.3 * t));
+                ++t;
+            }
+            std::vector<double> a = x, b = x;
+            std::vector<double> up(static_cast<size_t>(count * c.factor) + 1);
+            interpolateBlock(iRingA, iIndexA, a.data(), count, c.factor, gain, up.data());
+            for (int i = 0; i < count * c.factor; ++i) {
+                double& v = up[static_cast<std::size_t>(i)];
+                v = tubeStageStep(setA, v);
+                const double y = c.invert ? -v : v;
+                lowKnee += y < designed.curve.lo - designed.p ? 1 : 0;
+                highKnee += y > designed.curve.hi - designed.p ? 1 : 0;
+            }
+            decimateBlock(dRingA, dIndexA, up.data(), count, c.factor, a.data());
+
+            TubeStageRunner run(setB);
+            if (c.factor == 4) {
+                oversampleThrough<4>(iRingB, iIndexB, gain, dRingB, dIndexB, b.data(), count, run);
+            } else {
+                oversampleThrough<2>(iRingB, iIndexB, gain, dRingB, dIndexB, b.data(), count, run);
+            }
+            run.store();
+
+            ASSERT_EQ(a, b) << "count " << count;
+            ASSERT_EQ(iIndexA, iIndexB);
+            ASSERT_EQ(dIndexA, dIndexB);
+            ASSERT_EQ(0, std::memcmp(iRingA, iRingB, sizeof iRingA));
+            ASSERT_EQ(0, std::memcmp(dRingA, dRingB, sizeof dRingA));
+            const double stateA[] = {setA.zPrev, setA.z, setA.yPrev, setA.y};
+            const double stateB[] = {setB.zPrev, setB.z, setB.yPrev, setB.y};
+            ASSERT_EQ(0, std::memcmp(stateA, stateB, sizeof stateA));
+        }
+        if (c.amplitude > 0.05) {
+            EXPECT_GT(lowKnee, 100);
+            EXPECT_GT(highKnee, 100);
         }
     }
 }

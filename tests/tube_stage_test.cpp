@@ -373,5 +373,42 @@ TEST(TubeStagePair, SideBySideGivesTheBitsOfOneStageAfterTheOther) {
     }
 }
 
+// steadySet hands out the current set only when process() would run it alone;
+// running it then gives process()'s bits and state.
+TEST(TubeStagePair, SteadySetRunsAsProcessWould) {
+    TubeStage viaSet, viaProcess;
+    for (TubeStage* s : {&viaSet, &viaProcess}) {
+        s->setSampleRate(176400.0);
+        s->setParameter(TubeStage::kGainDb, 30.0);
+    }
+    std::vector<double> a = test::noise(4096, 8, 0.3);
+    std::vector<double> b = a;
+    // Dirty from the rate change, then fading: process() must run.
+    EXPECT_EQ(viaSet.steadySet(4096), nullptr);
+    viaSet.process(a.data(), 1);
+    viaProcess.process(b.data(), 1);
+    EXPECT_EQ(viaSet.steadySet(4095), nullptr);
+    viaSet.process(a.data() + 1, 4095);
+    viaProcess.process(b.data() + 1, 4095);
+    for (int block = 0; block < 3; ++block) {
+        std::vector<double> x = test::noise(300, block, 0.3);
+        std::vector<double> y = x;
+        TubeStageSet* set = viaSet.steadySet(300);
+        ASSERT_NE(set, nullptr);
+        TubeStageRunner run(*set);
+        for (double& v : x) {
+            v = run.step(v);
+        }
+        run.store();
+        viaProcess.process(y.data(), 300);
+        ASSERT_EQ(x, y) << "block " << block;
+    }
+    viaSet.setParameter(TubeStage::kCentre, 0.2);
+    EXPECT_EQ(viaSet.steadySet(300), nullptr);
+    viaSet.setParameter(TubeStage::kCentre, 0.0);
+    viaSet.setParameter(TubeStage::kOn, 0.0);
+    EXPECT_EQ(viaSet.steadySet(300), nullptr);
+}
+
 }  // namespace
 }  // namespace flm

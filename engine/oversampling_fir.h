@@ -139,7 +139,6 @@ void oversampleThrough(double* interpolationRing, int& interpolationIndex, doubl
     constexpr int kTaps = kOversamplingFirLength / F;
     constexpr int kHistory = kTaps;
     constexpr int kSteps = 2 * F;  // stage steps per pair of inputs
-    constexpr int kTapsPerStep = kTaps / kSteps;
     constexpr int kTermsPerStep = d::kTermsPerPass / kSteps;
     // line[kTaps + i] is input i of the pass, line[kTaps - 1 - m] the input
     // m + 1 samples before it; the inputs are copied first, so that outputs
@@ -198,26 +197,33 @@ void oversampleThrough(double* interpolationRing, int& interpolationIndex, doubl
         for (int q = 0; q < d::kPairsInFlight; ++q) {
             dec[q] = d::lanesZero();
         }
+        double next[static_cast<std::size_t>(kSteps)];
         for (int p = 0; p < pairs; ++p) {
-            d::Lanes acc[static_cast<std::size_t>(F)];
+            {
+                // The next pair's inputs, ready before this pair's steps end.
+                d::Lanes acc[static_cast<std::size_t>(F)];
 #pragma GCC unroll 4
-            for (int k = 0; k < F; ++k) {
-                acc[k] = d::lanesZero();
-            }
-            const double* nextX = x + 2 * p + 2;
-            const double* older = phases + kHistory + 2 * p;
-#pragma GCC unroll 8
-            for (int s = 0; s < kSteps; ++s) {
-                phases[(s % F) * kStride + kHistory + 2 * p + s / F] = run.step(raised[s]);
-#pragma GCC unroll 8
-                for (int mm = 0; mm < kTapsPerStep; ++mm) {
-                    const int m = s * kTapsPerStep + mm;
+                for (int k = 0; k < F; ++k) {
+                    acc[k] = d::lanesZero();
+                }
+                const double* nextX = x + 2 * p + 2;
+#pragma GCC unroll 32
+                for (int m = 0; m < kTaps; ++m) {
                     const d::Lanes xv = d::lanesLoad(nextX - m);
 #pragma GCC unroll 4
                     for (int k = 0; k < F; ++k) {
                         acc[k] = d::lanesMulAdd(acc[k], xv, d::lanesTap(k + F * m));
                     }
                 }
+#pragma GCC unroll 4
+                for (int k = 0; k < F; ++k) {
+                    d::lanesSplit(d::lanesScale(gain, acc[k]), next + k, next + F + k);
+                }
+            }
+            const double* older = phases + kHistory + 2 * p;
+#pragma GCC unroll 8
+            for (int s = 0; s < kSteps; ++s) {
+                phases[(s % F) * kStride + kHistory + 2 * p + s / F] = run.step(raised[s]);
 #pragma GCC unroll 4
                 for (int q = 0; q < d::kPairsInFlight; ++q) {
 #pragma GCC unroll 8
@@ -235,9 +241,9 @@ void oversampleThrough(double* interpolationRing, int& interpolationIndex, doubl
                 dec[q] = dec[q - 1];
             }
             dec[0] = d::lanesZero();
-#pragma GCC unroll 4
-            for (int k = 0; k < F; ++k) {
-                d::lanesSplit(d::lanesScale(gain, acc[k]), raised + k, raised + F + k);
+#pragma GCC unroll 8
+            for (int s = 0; s < kSteps; ++s) {
+                raised[s] = next[s];
             }
         }
         // The pairs still in flight, each from the quarter it has reached.

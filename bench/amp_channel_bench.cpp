@@ -62,4 +62,16 @@ void BM_TubeStageProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_TubeStageProcess)->Arg(0)->Arg(1);
 
+// A rate change: re-tuning and settling both tube stages of a channel.
+void BM_AmpChannelRateChange(benchmark::State& state) {
+    flm::AmpChannel channel;
+    bool high = false;
+    for (auto _ : state) {
+        high = !high;
+        channel.setSampleRate(high ? 48000.0 : 44100.0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_AmpChannelRateChange)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -162,16 +162,9 @@ void AmpChannel::clearState() {
 void AmpChannel::warmUp() {
     // Settles both stages' crossfades and feedback states on a signal far
     // below hearing, so the first real block starts from a quiet steady state.
-    for (int round = 0; round < kWarmUpRounds; ++round) {
-        double s = kWarmUpLevel;
-        preamp_.process(&s, 1);
-        s = -kWarmUpLevel;
-        preamp_.process(&s, 1);
-        s = kWarmUpLevel;
-        powerAmp_.process(&s, 1);
-        s = -kWarmUpLevel;
-        powerAmp_.process(&s, 1);
-    }
+    // The two stages share nothing, so each can take all its rounds in turn.
+    preamp_.settle(kWarmUpLevel, kWarmUpRounds);
+    powerAmp_.settle(kWarmUpLevel, kWarmUpRounds);
 }
 
 void AmpChannel::process(double* block, int count) {

@@ -241,6 +241,23 @@ void TubeStage::process(double* buffer, int count) {
     base_.crossfade(buffer, count);
 }
 
+void TubeStage::settle(double level, int rounds) {
+    const int samples = 2 * rounds;
+    for (int i = 0; i < samples; ++i) {
+        // Once steady a one-sample block only steps the current set.
+        if (TubeStageSet* set = steadySet(1)) {
+            TubeStageRunner run(*set);
+            for (; i < samples; ++i) {
+                run.step(i % 2 == 0 ? level : -level);
+            }
+            run.store();
+            return;
+        }
+        double s = i % 2 == 0 ? level : -level;
+        process(&s, 1);
+    }
+}
+
 bool TubeStage::reserve(int n) {
     return base_.reserve(n);
 }

@@ -192,6 +192,9 @@ class TubeStage {
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);
+    // The same as rounds pairs of one-sample blocks +level, -level through
+    // process(), outputs dropped; once steady, without the calls.
+    void settle(double level, int rounds);
     // Clears the feedback and curve history, keeping the settings.
     void clearState();
 

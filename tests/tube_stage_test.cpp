@@ -410,5 +410,48 @@ TEST(TubeStagePair, SteadySetRunsAsProcessWould) {
     EXPECT_EQ(viaSet.steadySet(300), nullptr);
 }
 
+// settle() stands for many one-sample blocks of alternating sign: from a new
+// stage (fading from its first design), mid-fade after a change, while its
+// switch ramps, and without feedback, it leaves what those blocks leave.
+TEST(TubeStagePair, SettleLeavesWhatOneSampleBlocksLeave) {
+    enum Setup { kFresh, kChangedMidFade, kSwitching, kStatic };
+    for (Setup setup : {kFresh, kChangedMidFade, kSwitching, kStatic}) {
+        SCOPED_TRACE(static_cast<int>(setup));
+        TubeStage settled, stepped;
+        for (TubeStage* s : {&settled, &stepped}) {
+            s->setSampleRate(176400.0);
+            std::vector<double> lead = test::noise(700, 4, 0.2);
+            if (setup == kChangedMidFade) {
+                s->process(lead.data(), 700);
+                s->setParameter(TubeStage::kGainDb, 12.0);
+                s->process(lead.data(), 3);
+            }
+            if (setup == kSwitching) {
+                s->process(lead.data(), 700);
+                s->setParameter(TubeStage::kOn, 0.0);
+                s->process(lead.data(), 200);
+                s->setParameter(TubeStage::kOn, 1.0);
+            }
+            if (setup == kStatic) {
+                s->setParameter(TubeStage::kFeedback, 0.0);
+            }
+        }
+        settled.settle(1e-3, 5000);
+        for (int round = 0; round < 5000; ++round) {
+            double v = 1e-3;
+            stepped.process(&v, 1);
+            v = -1e-3;
+            stepped.process(&v, 1);
+        }
+        EXPECT_EQ(settled.crossfading(), stepped.crossfading());
+        EXPECT_EQ(settled.currentSet(), stepped.currentSet());
+        std::vector<double> a = test::noise(512, 6, 0.3);
+        std::vector<double> b = a;
+        settled.process(a.data(), 512);
+        stepped.process(b.data(), 512);
+        ASSERT_EQ(a, b);
+    }
+}
+
 }  // namespace
 }  // namespace flm

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace flm {
 
 namespace {
@@ -179,9 +183,67 @@ void TubeStage::design(TubeStageSet& set) const {
     set.straightOffset = (k.w0 - p_) * l * v;
 }
 
+void tubeStaticBlock(const TubeStageSet& set, double* block, int n) {
+    const TubeCurve& k = set.curve;
+    int i = 0;
+#if defined(__SSE2__)
+    // Two samples at a time, each knee's quotient and the straight piece
+    // selected bitwise instead of branched on: the same bits, as a - b is
+    // a + (-b) and B' - u is (-u) + B'. A straight sample divides by 1, so no
+    // division by zero is raised for a value that is dropped.
+    const __m128d g = _mm_set1_pd(set.g);
+    const __m128d loShift = _mm_set1_pd(k.loShift);
+    const __m128d hiShift = _mm_set1_pd(k.hiShift);
+    const __m128d lowerNum = _mm_set1_pd(k.a);
+    const __m128d upperNum = _mm_set1_pd(-k.c);
+    const __m128d lowerDen = _mm_set1_pd(k.b);
+    const __m128d upperDen = _mm_set1_pd(k.d);
+    const __m128d w0 = _mm_set1_pd(k.w0);
+    const __m128d p = _mm_set1_pd(k.p);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d flip = set.invert ? sign : _mm_setzero_pd();
+    const auto pick = [](__m128d mask, __m128d a, __m128d b) {
+        return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+    };
+    for (; i + 2 <= n; i += 2) {
+        const __m128d u = _mm_mul_pd(g, _mm_loadu_pd(block + i));
+        const __m128d lo = _mm_cmplt_pd(u, loShift);
+        const __m128d knee = _mm_or_pd(lo, _mm_cmpgt_pd(u, hiShift));
+        const __m128d num = _mm_add_pd(u, pick(lo, lowerNum, upperNum));
+        const __m128d den =
+            _mm_add_pd(_mm_xor_pd(u, _mm_and_pd(lo, sign)), pick(lo, lowerDen, upperDen));
+        const __m128d quotient = _mm_div_pd(num, pick(knee, den, one));
+        const __m128d y = _mm_sub_pd(pick(knee, quotient, _mm_add_pd(u, w0)), p);
+        _mm_storeu_pd(block + i, _mm_xor_pd(y, flip));
+    }
+#endif
+    for (; i < n; ++i) {
+        const double y = tubeCurve(k, set.g * block[i]);
+        block[i] = set.invert ? -y : y;
+    }
+}
+
 double tubeStageSample(TubeStageSet& set, double x) {
     return tubeStageStep(set, x);
 }
+
+namespace {
+
+// One set alone over a block in place.
+void runCurrent(TubeStageSet& set, double* block, int n) {
+    if (!set.feedback) {
+        tubeStaticBlock(set, block, n);
+        return;
+    }
+    TubeStageRunner run(set);
+    for (int i = 0; i < n; ++i) {
+        block[i] = run.step(block[i]);
+    }
+    run.store();
+}
+
+}  // namespace
 
 bool TubeStage::steady() const {
     return base_.active() && base_.enabled() && !base_.ramping() && !sets_.dirty() &&
@@ -207,6 +269,12 @@ void TubeStage::processPair(TubeStage& a, double* bufferA, TubeStage& b, double*
     // The dry copies process() would store need their room at the same moments.
     a.reserve(count);
     b.reserve(count);
+    if (!a.sets_.current().feedback || !b.sets_.current().feedback) {
+        // A static stage keeps no state: no recursion to overlap with the other.
+        runCurrent(a.sets_.current(), bufferA, count);
+        runCurrent(b.sets_.current(), bufferB, count);
+        return;
+    }
     TubeStageRunner runA(a.sets_.current());
     TubeStageRunner runB(b.sets_.current());
     for (int i = 0; i < count; ++i) {
@@ -229,14 +297,7 @@ void TubeStage::process(double* buffer, int count) {
     }
     sets_.begin([this](TubeStageSet& set) { design(set); });
     sets_.process(
-        buffer, count,
-        [](TubeStageSet& set, double* block, int n) {
-            TubeStageRunner run(set);
-            for (int i = 0; i < n; ++i) {
-                block[i] = run.step(block[i]);
-            }
-            run.store();
-        },
+        buffer, count, [](TubeStageSet& set, double* block, int n) { runCurrent(set, block, n); },
         [](TubeStageSet& set, double x) { return tubeStageSample(set, x); });
     base_.crossfade(buffer, count);
 }

@@ -80,6 +80,10 @@ struct TubeStageSet {
 // closed form (at most one square root and one division).
 double tubeStageSample(TubeStageSet& set, double x);
 
+// tubeStageStep of a set without feedback (which keeps no state) over n
+// samples in place; the same bits, several samples at a time.
+void tubeStaticBlock(const TubeStageSet& set, double* block, int n);
+
 // The feedback loop of a set solved for input x, from its state z (feedback
 // filter output) and y (curve output), which it advances; returns the new y
 // before any inversion.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -450,6 +452,48 @@ TEST(TubeStagePair, SettleLeavesWhatOneSampleBlocksLeave) {
         settled.process(a.data(), 512);
         stepped.process(b.data(), 512);
         ASSERT_EQ(a, b);
+    }
+}
+
+// The static path over a block, several samples at a time, gives the bits of
+// the one-sample step: both knees, exactly on the knee points, inverted or
+// not, and for zeros, infinities and NaN.
+TEST(TubeStagePair, StaticBlockMatchesTheOneSampleStepBitForBit) {
+    for (bool invert : {false, true}) {
+        for (double h : {0.95, 0.3, 0.0, 1.0}) {
+            TubeStage stage;
+            stage.setParameter(TubeStage::kFeedback, 0.0);
+            stage.setParameter(TubeStage::kGain, 2.0);
+            stage.setParameter(TubeStage::kInvert, invert ? 1.0 : 0.0);
+            stage.setParameter(TubeStage::kHalfWidth, h);
+            stage.setParameter(TubeStage::kCentre, 0.2);
+            stage.setParameter(TubeStage::kOperatingPoint, 0.1);
+            std::vector<double> warm(2000, 0.0);
+            stage.process(warm.data(), 2000);
+            TubeStageSet* set = stage.steadySet(0);
+            ASSERT_NE(set, nullptr);
+            std::vector<double> x = test::noise(501, 12, 1.5);
+            const double inf = std::numeric_limits<double>::infinity();
+            const double specials[] = {set->curve.loShift / 2.0,
+                                       set->curve.hiShift / 2.0,
+                                       0.0,
+                                       -0.0,
+                                       inf,
+                                       -inf,
+                                       std::numeric_limits<double>::quiet_NaN(),
+                                       1e300,
+                                       -1e300};
+            x.insert(x.begin() + 100, std::begin(specials), std::end(specials));
+            std::vector<double> viaStep = x, viaBlock = x;
+            TubeStageSet copy = *set;
+            for (double& v : viaStep) {
+                v = tubeStageStep(copy, v);
+            }
+            tubeStaticBlock(*set, viaBlock.data(), static_cast<int>(viaBlock.size()));
+            ASSERT_EQ(0,
+                      std::memcmp(viaStep.data(), viaBlock.data(), viaStep.size() * sizeof(double)))
+                << "invert " << invert << " h " << h;
+        }
     }
 }
 

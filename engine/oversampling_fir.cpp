@@ -43,7 +43,8 @@ constexpr std::array<double, 2 * kOversamplingFirLength> paired() {
     return pairs;
 }
 
-using oversampling_detail::kChunk;
+// Inputs per pass of the block kernels; bounds their stack lines.
+constexpr int kChunk = 64;
 using oversampling_detail::pushRing;
 
 // One output of a phase: sum over m of x[-m] h[first + step m], in that order.

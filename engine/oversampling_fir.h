@@ -53,9 +53,6 @@ void oversampleThrough(double* interpolationRing, int& interpolationIndex, doubl
 
 namespace oversampling_detail {
 
-// Inputs per pass of the block kernels; bounds their stack lines.
-constexpr int kChunk = 64;
-
 // Pushes n samples as n one-sample pushes would; only the last 64 stay.
 inline void pushRing(double* ring, int& index, const double* in, int n) {
     for (int i = std::max(0, n - kOversamplingFirLength); i < n; ++i) {
@@ -135,7 +132,7 @@ void oversampleThrough(double* interpolationRing, int& interpolationIndex, doubl
     static_assert(F == 2 || F == 4, "factors 2 and 4");
     Stage run = stage;
     namespace d = oversampling_detail;
-    constexpr int kChunk = 128;
+    constexpr int kPass = 128;  // inputs per pass; bounds the stack lines
     constexpr int kTaps = kOversamplingFirLength / F;
     constexpr int kHistory = kTaps;
     constexpr int kSteps = 2 * F;  // stage steps per pair of inputs
@@ -144,18 +141,18 @@ void oversampleThrough(double* interpolationRing, int& interpolationIndex, doubl
     // m + 1 samples before it; the inputs are copied first, so that outputs
     // can be written over them. Two zeros follow the last input: the pair
     // after the last is interpolated like the others and never used.
-    double line[static_cast<std::size_t>(kTaps + kChunk + 2)];
+    double line[static_cast<std::size_t>(kTaps + kPass + 2)];
     // phases[r kStride + kHistory + t] is phase r of input t of the pass,
     // phases[r kStride + t] for t < kHistory the samples before it, from the
     // decimation ring: neighbouring outputs read neighbouring entries. The
-    // pairs before the first of a pass are summed from the zeros in front and
-    // never stored.
-    constexpr int kStride = kHistory + kChunk;
+    // pairs before the first of a pass are summed from what lies before their
+    // rows (zeros in front of the first) and never stored.
+    constexpr int kStride = kHistory + kPass;
     constexpr int kFront = 2 * d::kPairsInFlight;
     double store[static_cast<std::size_t>(kFront + F * kStride)] = {};
     double* const phases = store + kFront;
-    for (int start = 0; start < count; start += kChunk) {
-        const int n = std::min(kChunk, count - start);
+    for (int start = 0; start < count; start += kPass) {
+        const int n = std::min(kPass, count - start);
         for (int m = 0; m < kTaps; ++m) {
             line[kTaps - 1 - m] =
                 interpolationRing[(interpolationIndex + m) & kOversamplingRingMask];

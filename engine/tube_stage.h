@@ -80,7 +80,7 @@ struct TubeStageSet {
 // closed form (at most one square root and one division).
 double tubeStageSample(TubeStageSet& set, double x);
 
-// tubeStageStep of a set without feedback (which keeps no state) over n
+// tubeStageSample of a set without feedback (which keeps no state) over n
 // samples in place; the same bits, several samples at a time.
 void tubeStaticBlock(const TubeStageSet& set, double* block, int n);
 
@@ -108,20 +108,7 @@ inline __attribute__((always_inline)) double tubeFeedbackStep(const TubeStageSet
     return y;
 }
 
-// The body of tubeStageSample.
-inline __attribute__((always_inline)) double tubeStageStep(TubeStageSet& set, double x) {
-    double y;
-    if (!set.feedback) {
-        y = tubeCurve(set.curve, set.g * x);
-    } else {
-        set.zPrev = set.z;
-        set.yPrev = set.y;
-        y = tubeFeedbackStep(set, set.z, set.y, x);
-    }
-    return set.invert ? -y : y;
-}
-
-// tubeStageStep over a run of samples of one set, with the running state in
+// One set's samples in a loop (tubeStageSample for each), with the running state in
 // locals: kept in registers from sample to sample, where a set in memory
 // would put a store and a load into every step of the recursion. store()
 // writes the state back. A copy runs on from the same state; only one copy's
@@ -158,6 +145,14 @@ class TubeStageRunner {
     double y_;
 };
 
+// The body of tubeStageSample.
+inline __attribute__((always_inline)) double tubeStageStep(TubeStageSet& set, double x) {
+    TubeStageRunner run(set);
+    const double y = run.step(x);
+    run.store();
+    return y;
+}
+
 class TubeStage {
   public:
     TubeStage();
@@ -190,7 +185,7 @@ class TubeStage {
     // On, not switching and not changing design: only the current set runs.
     bool steady() const;
     // When steady(), makes the room process() would for count samples and
-    // returns the current set, for the caller to run with tubeStageStep in
+    // returns the current set, for the caller to run (TubeStageRunner) in
     // place of process(count); otherwise nullptr, and process() must run.
     TubeStageSet* steadySet(int count);
     // Makes room for blocks of n samples, so that processing them allocates

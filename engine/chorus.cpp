@@ -167,18 +167,28 @@ double StereoChorus::tapDelay(double theta) const {
     return (std::sin(theta) + 1.0) * current_[kSweep] + current_[kCentre];
 }
 
-double StereoChorus::readLine(const double* line, double delay) const {
-    const double whole = std::floor(delay);
-    const double f = delay - whole;
+inline double StereoChorus::readLineAt(const double* line, double delay, int write) {
+    double whole;
     unsigned back = 0;
-    if (whole >= 0.0 && whole < 2147483648.0) {
-        back = static_cast<unsigned>(whole);
-    } else if (whole >= 2147483648.0 && std::isfinite(whole)) {
-        // A delay beyond the ring reads older material around it.
-        back = static_cast<unsigned>(std::fmod(whole, static_cast<double>(kLineLength)));
+    if (delay >= 0.0 && delay < 2147483648.0) {
+        // Truncation is the floor here, and cheaper than the library's.
+        const int truncated = static_cast<int>(delay);
+        whole = static_cast<double>(truncated);
+        back = static_cast<unsigned>(truncated);
+    } else {
+        whole = std::floor(delay);
+        if (whole >= 2147483648.0 && std::isfinite(whole)) {
+            // A delay beyond the ring reads older material around it.
+            back = static_cast<unsigned>(std::fmod(whole, static_cast<double>(kLineLength)));
+        }
     }
-    const unsigned i = (static_cast<unsigned>(write_) - back) & kLineMask;
+    const double f = delay - whole;
+    const unsigned i = (static_cast<unsigned>(write) - back) & kLineMask;
     return (1.0 - f) * line[i] + f * line[(i - 1u) & kLineMask];
+}
+
+double StereoChorus::readLine(const double* line, double delay) const {
+    return readLineAt(line, delay, write_);
 }
 
 void StereoChorus::fullSample(double& left, double& right) {
@@ -204,9 +214,75 @@ void StereoChorus::runFull(double* left, double* right, int n, bool glide) {
 }
 
 // The full formula without the taps whose gain is zero (g0 is never zero in
-// a mode); same operations in the same order, so the same results.
+// a mode); same operations in the same order, so the same results. Where no
+// tap can reach round the ring into the samples ahead, the lines are written
+// and the sines taken for a stretch first, then the taps read: the sines no
+// longer wait on the reads, nor the reads on the sines.
 template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
 void StereoChorus::runSteady(double* left, double* right, int n) {
+    constexpr int kStretch = 64;
+    if (farthestTap() + kStretch + 1 >= kLineLength) {
+        runSteadyInTurn<kUseG1, kUseG2, kUseG3, kUseG4>(left, right, n);
+        return;
+    }
+    const double g0 = current_[kG0];
+    const double g1 = current_[kG1];
+    const double g2 = current_[kG2];
+    const double g3 = current_[kG3];
+    const double g4 = current_[kG4];
+    const double wet = current_[kWet];
+    const double sweep = current_[kSweep];
+    const double centre = current_[kCentre];
+    const double dry = dryGain_;
+    // Tap delay from the sine of its phase, as tapDelay takes it.
+    const auto delay = [sweep, centre](double sine) { return (sine + 1.0) * sweep + centre; };
+    double sin0[kStretch], sin1[kStretch], sin3[kStretch], sin4[kStretch];
+    int writes[kStretch];
+    for (int start = 0; start < n; start += kStretch) {
+        const int m = std::min(kStretch, n - start);
+        double* l = left + start;
+        double* r = right + start;
+        for (int i = 0; i < m; ++i) {
+            writeAndAdvance(l[i], r[i]);
+            writes[i] = write_;
+            sin0[i] = std::sin(phase_);
+            if (kUseG1) {
+                sin1[i] = std::sin(phase_ + offsetThreeQuarters_);
+            }
+            if (kUseG3) {
+                sin3[i] = std::sin(phase_ + offsetHalf_);
+            }
+            if (kUseG4) {
+                sin4[i] = std::sin(phase_ + offsetQuarter_);
+            }
+        }
+        for (int i = 0; i < m; ++i) {
+            const int w = writes[i];
+            const double d0 = delay(sin0[i]);
+            double wetLeft = g0 * readLineAt(lineLeft_, d0, w);
+            if (kUseG1) {
+                wetLeft += g1 * readLineAt(lineLeft_, delay(sin1[i]), w);
+            }
+            double wetRight = 0.0;
+            if (kUseG2) {
+                wetRight = g2 * readLineAt(lineRight_, d0, w);
+            }
+            if (kUseG3) {
+                const double t = g3 * readLineAt(lineRight_, delay(sin3[i]), w);
+                wetRight = kUseG2 ? wetRight + t : t;
+            }
+            if (kUseG4) {
+                wetRight += g4 * readLineAt(lineRight_, delay(sin4[i]), w);
+            }
+            l[i] = dry * l[i] + wet * wetLeft;
+            r[i] = dry * r[i] + wet * wetRight;
+        }
+    }
+}
+
+// runSteady one sample at a time, for taps that may reach round the ring.
+template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+void StereoChorus::runSteadyInTurn(double* left, double* right, int n) {
     const double g0 = current_[kG0];
     const double g1 = current_[kG1];
     const double g2 = current_[kG2];

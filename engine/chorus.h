@@ -69,11 +69,15 @@ class StereoChorus {
     double tapDelay(double theta) const;
     // Line value at a delay, interpolated between its two neighbouring samples.
     double readLine(const double* line, double delay) const;
+    // The same, delayed from the sample written at write.
+    static double readLineAt(const double* line, double delay, int write);
     // Both channels of one sample by the full routing formula.
     void fullSample(double& left, double& right);
 
     template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
     void runSteady(double* left, double* right, int n);
+    template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+    void runSteadyInTurn(double* left, double* right, int n);
     void runFull(double* left, double* right, int n, bool glide);
     void runFullGliding(double* left, double* right, int n) { runFull(left, right, n, true); }
     void runFullSteady(double* left, double* right, int n) { runFull(left, right, n, false); }

@@ -141,7 +141,16 @@ void gainRun(BiquadSet& s, double* block, int n) {
         s.x2 = n >= 2 ? block[n - 2] : s.x1;
         s.x1 = block[n - 1];
     }
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d g = _mm_set1_pd(b0);
+    const __m128d guard = _mm_set1_pd(1e-10);
+    for (; i + 2 <= n; i += 2) {
+        const __m128d y = _mm_mul_pd(g, _mm_loadu_pd(block + i));
+        _mm_storeu_pd(block + i, _mm_sub_pd(_mm_add_pd(y, guard), guard));
+    }
+#endif
+    for (; i < n; ++i) {
         block[i] = denormalGuard(b0 * block[i]);
     }
     if (n >= 1) {
@@ -562,8 +571,9 @@ __attribute__((target("avx2"))) inline void unpackField(LaneState* st, const __m
 
 // Clocks first..end-1 of 4P lanes in two groups of 2P stages. Joined, group
 // 1 continues group 0 (one chain of 4P stages on buffer[0], the last stage
-// last = n - 1 of it); otherwise each group is a chain of its own on its
-// buffer, its last stage at group-local index last.
+// last = n - 1 of it, group 1 lagging one sample more than the stage count);
+// otherwise each group is a chain of its own on its buffer, its last stage at
+// group-local index last.
 template <int P, bool kJoined, int kLast>
 __attribute__((target("avx2"))) void runQuads(LaneState* st, double* const* buffers, int first,
                                               int end) {
@@ -579,12 +589,17 @@ __attribute__((target("avx2"))) void runQuads(LaneState* st, double* const* buff
     constexpr int kLocal = kJoined ? kLast % kGroup : kLast;
     constexpr int kReg = kLocal / 2;
     constexpr int kElem = 2 * kOutGroup + kLocal % 2;
+    // The last stage's lag: joined, group 1 lags one clock more.
+    constexpr int kOutLag = kJoined && kOutGroup == 1 ? kLast + 1 : kLast;
     for (int t = first; t < end; ++t) {
         // Every input is taken before any output of this clock.
         __m256d head;
         if (kJoined) {
+            // Group 1 takes group 0's output of the clock before last, which is
+            // ready at the start of the clock: moving it across the halves
+            // then delays nothing.
             head = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load1_pd(in0 + t)),
-                                        _mm256_castpd256_pd128(y1[P - 1]), 1);
+                                        _mm256_castpd256_pd128(y2[P - 1]), 1);
         } else {
             head = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load1_pd(in0 + t)),
                                         _mm_load1_pd(in1 + t), 1);
@@ -610,18 +625,18 @@ __attribute__((target("avx2"))) void runQuads(LaneState* st, double* const* buff
         const __m128d half = _mm256_extractf128_pd(y1[kReg], kElem / 2);
         if (kJoined) {
             if (kElem % 2 == 0) {
-                _mm_storel_pd(in0 + t - kLast, half);
+                _mm_storel_pd(in0 + t - kOutLag, half);
             } else {
-                _mm_storeh_pd(in0 + t - kLast, half);
+                _mm_storeh_pd(in0 + t - kOutLag, half);
             }
         } else {
             const __m128d other = _mm256_extractf128_pd(y1[kReg], 1);
             if (kElem % 2 == 0) {
-                _mm_storel_pd(in0 + t - kLast, half);
-                _mm_storel_pd(in1 + t - kLast, other);
+                _mm_storel_pd(in0 + t - kOutLag, half);
+                _mm_storel_pd(in1 + t - kOutLag, other);
             } else {
-                _mm_storeh_pd(in0 + t - kLast, half);
-                _mm_storeh_pd(in1 + t - kLast, other);
+                _mm_storeh_pd(in0 + t - kOutLag, half);
+                _mm_storeh_pd(in1 + t - kOutLag, other);
             }
         }
     }
@@ -636,9 +651,46 @@ inline LaneState silentLane(double* buffer) {
     return LaneState{{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0}, buffer, 0};
 }
 
+// The first clocks of a chain on one buffer whose stage k lags st[k].lag
+// (rising), up to the clock at which its last stage starts: each stage
+// reads what the one before wrote into the buffer.
+void laggedHead(LaneState* st, int n) {
+    for (int t = 0; t < st[n - 1].lag; ++t) {
+        for (int k = 0; k < n; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0) {
+                laneTick(st[k], i);
+            }
+        }
+    }
+}
+
+// The last clocks of such a chain after a vector pass that ended at clock
+// count - 1, once the states are back in st: what each stage has output and
+// its successor not yet taken (one sample, or two where the lag grows by
+// two) goes through the buffer.
+void laggedTail(LaneState* st, int n, int count) {
+    double* buffer = st[0].buffer;
+    for (int k = 1; k < n; ++k) {
+        buffer[count - 1 - st[k - 1].lag] = st[k - 1].y1;
+        if (st[k].lag - st[k - 1].lag == 2) {
+            buffer[count - 2 - st[k - 1].lag] = st[k - 1].y2;
+        }
+    }
+    const int maxLag = st[n - 1].lag;
+    for (int t = count; t < count + maxLag; ++t) {
+        for (int k = 0; k < n; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0 && i < count) {
+                laneTick(st[k], i);
+            }
+        }
+    }
+}
+
 // runChain's result for one chain of N stages (3 <= N <= 16) on one buffer,
-// stage k lagging k, count >= N: group 0 takes stages 0 to 2P - 1, group 1
-// the rest, padded with silent lanes.
+// count > N: group 0 takes stages 0 to 2P - 1 with lags 0 to 2P - 1, group 1
+// the rest with lags one more than their index, padded with silent lanes.
 template <int N>
 void runChainAvx2(LaneState* lanes, int count) {
     constexpr int P = (N + 3) / 4;
@@ -646,13 +698,15 @@ void runChainAvx2(LaneState* lanes, int count) {
     LaneState st[static_cast<std::size_t>(4 * P)];
     for (int k = 0; k < 4 * P; ++k) {
         st[k] = k < N ? lanes[k] : silentLane(buffer);
+        st[k].lag = k < 2 * P ? k : k + 1;
     }
-    chainHead(st, N);
+    laggedHead(st, N);
     double* const buffers[2] = {buffer, buffer};
-    runQuads<P, true, N - 1>(st, buffers, N - 1, count);
-    chainTail(st, N, count);
+    runQuads<P, true, N - 1>(st, buffers, st[N - 1].lag, count);
+    laggedTail(st, N, count);
     for (int k = 0; k < N; ++k) {
         lanes[k] = st[k];
+        lanes[k].lag = k;
     }
 }
 
@@ -743,10 +797,19 @@ void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count) {
         }
         st[k].lag = lag;
     }
+    // A gain-only last stage needs no recursion: it runs after the rest of
+    // its chain, over the whole block.
+    LaneState* gainLast = nullptr;
+#if defined(__SSE2__)
+    if (n > 3 && gainOnly(st[n - 1].c) && vectorChain(st, n, count)) {
+        gainLast = &st[n - 1];
+        --n;
+    }
+#endif
     bool done = false;
 #if defined(FLM_BIQUAD_AVX2)
     if (avx2Enabled()) {
-        if (vectorChain(st, n, count) && n >= kAvx2ChainFrom) {
+        if (vectorChain(st, n, count) && n >= kAvx2ChainFrom && count > n) {
             runChainAvx2Of(n, st, count, std::make_integer_sequence<int, kMaxLanes - 2>());
             done = true;
         } else if (twoChains(st, n, count)) {
@@ -763,6 +826,9 @@ void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count) {
 #endif
     if (!done) {
         runLanesOf(n, st, count, std::make_integer_sequence<int, kMaxLanes>());
+    }
+    if (gainLast != nullptr) {
+        gainRun(*gainLast, gainLast->buffer, count);
     }
     for (int k = 0, j = 0; k < laneCount; ++k) {
         Biquad& f = *lanes[k].filter;

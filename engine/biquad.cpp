@@ -569,106 +569,18 @@ __attribute__((target("avx2"))) inline void unpackField(LaneState* st, const __m
     }
 }
 
-// One clock's inputs: the head (buffer samples, and for a joined chain
-// group 0's last output of the clock before last) and, stage to stage, the
-// outputs y of the clock before.
-template <int P>
-__attribute__((target("avx2"), always_inline)) inline void quadInputs(__m256d head,
-                                                                       const __m256d* y,
-                                                                       __m256d* x) {
-    x[0] = _mm256_shuffle_pd(head, y[0], 5);
-#pragma GCC unroll 8
-    for (int p = 1; p < P; ++p) {
-        x[p] = _mm256_shuffle_pd(y[p - 1], y[p], 5);
-    }
-}
-
-// The registers of a pass over 4P lanes.
-template <int P>
-struct QuadState {
-    static constexpr std::size_t kP = static_cast<std::size_t>(P);
-    __m256d b0[kP], b1[kP], b2[kP], na1[kP], na2[kP];
-    __m256d x1[kP], x2[kP], y1[kP], y2[kP], y3[kP];
-    __m256d h1, h2;  // heads of the last two clocks
-};
-
-// One clock t. With kRecompute, the inputs of the last two clocks are made
-// again from the outputs before them (valid from the third clock of a pass
-// on) instead of being carried in x1 and x2.
-template <int P, bool kJoined, int kOutReg, int kOutElem, int kOutLag, bool kRecompute>
-__attribute__((target("avx2"), always_inline)) inline void quadClock(QuadState<P>& q,
-                                                                      double* in0, double* in1,
-                                                                      int t) {
-    const __m256d guard = _mm256_set1_pd(1e-10);
-    // Every input is taken before any output of this clock.
-    __m256d head;
-    if (kJoined) {
-        // Group 1 takes group 0's output of the clock before last, which is
-        // ready at the start of the clock: moving it across the halves then
-        // delays nothing.
-        head = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load1_pd(in0 + t)),
-                                    _mm256_castpd256_pd128(q.y2[P - 1]), 1);
-    } else {
-        head = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load1_pd(in0 + t)),
-                                    _mm_load1_pd(in1 + t), 1);
-    }
-    __m256d x[static_cast<std::size_t>(P)];
-    quadInputs<P>(head, q.y1, x);
-    if (kRecompute) {
-        quadInputs<P>(q.h1, q.y2, q.x1);
-        quadInputs<P>(q.h2, q.y3, q.x2);
-    }
-#pragma GCC unroll 8
-    for (int p = 0; p < P; ++p) {
-        __m256d y =
-            _mm256_add_pd(_mm256_mul_pd(q.na1[p], q.y1[p]), _mm256_mul_pd(q.na2[p], q.y2[p]));
-        y = _mm256_add_pd(y, _mm256_mul_pd(q.b0[p], x[p]));
-        y = _mm256_add_pd(y, _mm256_mul_pd(q.b1[p], q.x1[p]));
-        y = _mm256_add_pd(y, _mm256_mul_pd(q.b2[p], q.x2[p]));
-        y = _mm256_sub_pd(_mm256_add_pd(y, guard), guard);
-        q.y3[p] = q.y2[p];
-        q.y2[p] = q.y1[p];
-        q.y1[p] = y;
-        q.x2[p] = q.x1[p];
-        q.x1[p] = x[p];
-    }
-    q.h2 = q.h1;
-    q.h1 = head;
-    const __m128d half = _mm256_extractf128_pd(q.y1[kOutReg], kOutElem / 2);
-    if (kJoined) {
-        if (kOutElem % 2 == 0) {
-            _mm_storel_pd(in0 + t - kOutLag, half);
-        } else {
-            _mm_storeh_pd(in0 + t - kOutLag, half);
-        }
-    } else {
-        const __m128d other = _mm256_extractf128_pd(q.y1[kOutReg], 1);
-        if (kOutElem % 2 == 0) {
-            _mm_storel_pd(in0 + t - kOutLag, half);
-            _mm_storel_pd(in1 + t - kOutLag, other);
-        } else {
-            _mm_storeh_pd(in0 + t - kOutLag, half);
-            _mm_storeh_pd(in1 + t - kOutLag, other);
-        }
-    }
-}
-
 // Clocks first..end-1 of 4P lanes in two groups of 2P stages. Joined, group
 // 1 continues group 0 (one chain of 4P stages on buffer[0], the last stage
 // last = n - 1 of it, group 1 lagging one sample more than the stage count);
 // otherwise each group is a chain of its own on its buffer, its last stage at
-// group-local index last. From the third clock on, the loop holds three
-// outputs per register instead of two outputs and two inputs, so that its
-// state stays in registers.
+// group-local index last.
 template <int P, bool kJoined, int kLast>
 __attribute__((target("avx2"))) void runQuads(LaneState* st, double* const* buffers, int first,
                                               int end) {
-    QuadState<P> q;
-    packLanes<P>(st, q.b0, q.b1, q.b2, q.na1, q.na2, q.x1, q.x2, q.y1, q.y2);
-    for (int p = 0; p < P; ++p) {
-        q.y3[p] = _mm256_setzero_pd();
-    }
-    q.h1 = q.h2 = _mm256_setzero_pd();
+    constexpr std::size_t kP = static_cast<std::size_t>(P);
+    __m256d b0[kP], b1[kP], b2[kP], na1[kP], na2[kP], x1[kP], x2[kP], y1[kP], y2[kP];
+    packLanes<P>(st, b0, b1, b2, na1, na2, x1, x2, y1, y2);
+    const __m256d guard = _mm256_set1_pd(1e-10);
     double* in0 = buffers[0];
     double* in1 = buffers[1];
     // Where the last stage sits: register, and element within it.
@@ -679,22 +591,59 @@ __attribute__((target("avx2"))) void runQuads(LaneState* st, double* const* buff
     constexpr int kElem = 2 * kOutGroup + kLocal % 2;
     // The last stage's lag: joined, group 1 lags one clock more.
     constexpr int kOutLag = kJoined && kOutGroup == 1 ? kLast + 1 : kLast;
-    int t = first;
-    for (; t < end && t < first + 2; ++t) {
-        quadClock<P, kJoined, kReg, kElem, kOutLag, false>(q, in0, in1, t);
+    for (int t = first; t < end; ++t) {
+        // Every input is taken before any output of this clock.
+        __m256d head;
+        if (kJoined) {
+            // Group 1 takes group 0's output of the clock before last, which is
+            // ready at the start of the clock: moving it across the halves
+            // then delays nothing.
+            head = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load1_pd(in0 + t)),
+                                        _mm256_castpd256_pd128(y2[P - 1]), 1);
+        } else {
+            head = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load1_pd(in0 + t)),
+                                        _mm_load1_pd(in1 + t), 1);
+        }
+        __m256d x[kP];
+        x[0] = _mm256_shuffle_pd(head, y1[0], 5);
+#pragma GCC unroll 8
+        for (int p = 1; p < P; ++p) {
+            x[p] = _mm256_shuffle_pd(y1[p - 1], y1[p], 5);
+        }
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p) {
+            __m256d y = _mm256_add_pd(_mm256_mul_pd(na1[p], y1[p]), _mm256_mul_pd(na2[p], y2[p]));
+            y = _mm256_add_pd(y, _mm256_mul_pd(b0[p], x[p]));
+            y = _mm256_add_pd(y, _mm256_mul_pd(b1[p], x1[p]));
+            y = _mm256_add_pd(y, _mm256_mul_pd(b2[p], x2[p]));
+            y = _mm256_sub_pd(_mm256_add_pd(y, guard), guard);
+            y2[p] = y1[p];
+            y1[p] = y;
+            x2[p] = x1[p];
+            x1[p] = x[p];
+        }
+        const __m128d half = _mm256_extractf128_pd(y1[kReg], kElem / 2);
+        if (kJoined) {
+            if (kElem % 2 == 0) {
+                _mm_storel_pd(in0 + t - kOutLag, half);
+            } else {
+                _mm_storeh_pd(in0 + t - kOutLag, half);
+            }
+        } else {
+            const __m128d other = _mm256_extractf128_pd(y1[kReg], 1);
+            if (kElem % 2 == 0) {
+                _mm_storel_pd(in0 + t - kOutLag, half);
+                _mm_storel_pd(in1 + t - kOutLag, other);
+            } else {
+                _mm_storeh_pd(in0 + t - kOutLag, half);
+                _mm_storeh_pd(in1 + t - kOutLag, other);
+            }
+        }
     }
-    for (; t < end; ++t) {
-        quadClock<P, kJoined, kReg, kElem, kOutLag, true>(q, in0, in1, t);
-    }
-    if (end >= first + 3) {
-        // The inputs of the last two clocks, as the next pass expects them.
-        quadInputs<P>(q.h1, q.y2, q.x1);
-        quadInputs<P>(q.h2, q.y3, q.x2);
-    }
-    unpackField<P>(st, q.x1, &BiquadSet::x1);
-    unpackField<P>(st, q.x2, &BiquadSet::x2);
-    unpackField<P>(st, q.y1, &BiquadSet::y1);
-    unpackField<P>(st, q.y2, &BiquadSet::y2);
+    unpackField<P>(st, x1, &BiquadSet::x1);
+    unpackField<P>(st, x2, &BiquadSet::x2);
+    unpackField<P>(st, y1, &BiquadSet::y1);
+    unpackField<P>(st, y2, &BiquadSet::y2);
 }
 
 // A silent lane: zero coefficients, never written out.

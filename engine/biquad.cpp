@@ -120,13 +120,7 @@ const RawDesign kDesigns[kBiquadTypeCount] = {
     highPass2,  bandPass2, notch2,    peaking2,  lowShelf2,  highShelf2, allPass2};
 
 inline double biquadTick(BiquadSet& s, double x) {
-    double y = s.c.na1 * s.y1 + s.c.na2 * s.y2 + s.c.b0 * x + s.c.b1 * s.x1 + s.c.b2 * s.x2;
-    y = denormalGuard(y);
-    s.y2 = s.y1;
-    s.y1 = y;
-    s.x2 = s.x1;
-    s.x1 = x;
-    return y;
+    return biquadStep(s, x);
 }
 
 // A set whose only term is b0 x: the zero terms add signed zeros, which leave

@@ -220,11 +220,11 @@ void StereoChorus::runFull(double* left, double* right, int n, bool glide) {
 // longer wait on the reads, nor the reads on the sines.
 template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
 void StereoChorus::runSteady(double* left, double* right, int n) {
-    constexpr int kStretch = 64;
-    if (farthestTap() + kStretch + 1 >= kLineLength) {
+    if (!stretchesFit()) {
         runSteadyInTurn<kUseG1, kUseG2, kUseG3, kUseG4>(left, right, n);
         return;
     }
+    constexpr int kStretch = kSteadyStretch;
     const double g0 = current_[kG0];
     const double g1 = current_[kG1];
     const double g2 = current_[kG2];
@@ -238,12 +238,25 @@ void StereoChorus::runSteady(double* left, double* right, int n) {
     const auto delay = [sweep, centre](double sine) { return (sine + 1.0) * sweep + centre; };
     double sin0[kStretch], sin1[kStretch], sin3[kStretch], sin4[kStretch];
     int writes[kStretch];
+    // With steady filters they run here, one sample at a time, beside the
+    // sines, instead of waiting on each other's recursion ahead of them.
+    const bool ownFilters = ownFilters_;
+    const double increment = current_[kIncrement];
+    BiquadSet setLeft = filterLeft_.steadySet();
+    BiquadSet setRight = filterRight_.steadySet();
     for (int start = 0; start < n; start += kStretch) {
         const int m = std::min(kStretch, n - start);
         double* l = left + start;
         double* r = right + start;
         for (int i = 0; i < m; ++i) {
-            writeAndAdvance(l[i], r[i]);
+            if (ownFilters) {
+                write_ = static_cast<int>((static_cast<unsigned>(write_) + 1u) & kLineMask);
+                lineLeft_[write_] = biquadStep(setLeft, l[i]);
+                lineRight_[write_] = biquadStep(setRight, r[i]);
+                phase_ += increment;
+            } else {
+                writeAndAdvance(l[i], r[i]);
+            }
             writes[i] = write_;
             sin0[i] = std::sin(phase_);
             if (kUseG1) {
@@ -278,6 +291,10 @@ void StereoChorus::runSteady(double* left, double* right, int n) {
             r[i] = dry * r[i] + wet * wetRight;
         }
     }
+    if (ownFilters) {
+        filterLeft_.steadySet() = setLeft;
+        filterRight_.steadySet() = setRight;
+    }
 }
 
 // runSteady one sample at a time, for taps that may reach round the ring.
@@ -310,6 +327,10 @@ void StereoChorus::runSteadyInTurn(double* left, double* right, int n) {
         left[i] = dryGain_ * left[i] + wet * wetLeft;
         right[i] = dryGain_ * right[i] + wet * wetRight;
     }
+}
+
+bool StereoChorus::stretchesFit() const {
+    return farthestTap() + kSteadyStretch + 1 < kLineLength;
 }
 
 int StereoChorus::farthestTap() const {
@@ -377,7 +398,18 @@ void StereoChorus::process(double* left, double* right, int n) {
             run = &StereoChorus::runFullSteady;
         }
     }
-    if (filterLeft_.steady() && filterRight_.steady()) {
+    const bool steadyFilters = filterLeft_.steady() && filterRight_.steady();
+    const bool steadyRun =
+        run != &StereoChorus::runFullGliding && run != &StereoChorus::runFullSteady;
+    if (steadyFilters && steadyRun && stretchesFit()) {
+        // The steady loop runs the filters itself; their room grows as
+        // process() would grow it.
+        filterLeft_.reserve(n);
+        filterRight_.reserve(n);
+        ownFilters_ = true;
+        (this->*run)(left, right, n);
+        ownFilters_ = false;
+    } else if (steadyFilters) {
         // Steady filters give the same samples over a stretch as one at a
         // time, so they run ahead over each stretch, side by side.
         constexpr int kStretch = 256;

@@ -54,6 +54,8 @@ class StereoChorus {
     friend struct StereoChorusTestAccess;
 
     static constexpr int kLineLength = 32768;
+    // Samples runSteady writes ahead of its taps.
+    static constexpr int kSteadyStretch = 64;
     static constexpr unsigned kLineMask = kLineLength - 1;
 
     // The glided quantities, in the order they glide.
@@ -83,6 +85,9 @@ class StereoChorus {
     void runFullSteady(double* left, double* right, int n) { runFull(left, right, n, false); }
     // Samples the lines must hold before the farthest tap reads written ones.
     int farthestTap() const;
+    // Whether no tap can reach round the ring into a steady stretch's
+    // samples ahead, so that runSteady may write them before reading.
+    bool stretchesFit() const;
     // Carries out a switch-on at the start of a block.
     void takeSwitchOn();
 
@@ -93,6 +98,8 @@ class StereoChorus {
     // by writeAndAdvance instead of running the filters one sample at a time.
     const double* filteredLeft_ = nullptr;
     const double* filteredRight_ = nullptr;
+    // While set, runSteady runs the steady filters itself.
+    bool ownFilters_ = false;
     double lineLeft_[kLineLength];
     double lineRight_[kLineLength];
     int write_ = 0;

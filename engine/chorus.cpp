@@ -213,11 +213,58 @@ void StereoChorus::runFull(double* left, double* right, int n, bool glide) {
     }
 }
 
+StereoChorus::SteadyMix StereoChorus::steadyMix() const {
+    return {current_[kG0],  current_[kG1], current_[kG2],    current_[kG3],    current_[kG4],
+            current_[kWet], dryGain_,      current_[kSweep], current_[kCentre]};
+}
+
 // The full formula without the taps whose gain is zero (g0 is never zero in
-// a mode); same operations in the same order, so the same results. Where no
-// tap can reach round the ring into the samples ahead, the lines are written
-// and the sines taken for a stretch first, then the taps read: the sines no
-// longer wait on the reads, nor the reads on the sines.
+// a mode); same operations in the same order, so the same results.
+template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+__attribute__((always_inline)) inline void StereoChorus::steadyTaps(const SteadyMix& m,
+                                                                    double& left, double& right,
+                                                                    const double* sines,
+                                                                    int write) const {
+    // Tap delay from the sine of its phase, as tapDelay takes it.
+    const auto delay = [&m](double sine) { return (sine + 1.0) * m.sweep + m.centre; };
+    const double d0 = delay(sines[0]);
+    double wetLeft = m.g0 * readLineAt(lineLeft_, d0, write);
+    if (kUseG1) {
+        wetLeft += m.g1 * readLineAt(lineLeft_, delay(sines[1]), write);
+    }
+    double wetRight = 0.0;
+    if (kUseG2) {
+        wetRight = m.g2 * readLineAt(lineRight_, d0, write);
+    }
+    if (kUseG3) {
+        const double t = m.g3 * readLineAt(lineRight_, delay(sines[2]), write);
+        wetRight = kUseG2 ? wetRight + t : t;
+    }
+    if (kUseG4) {
+        wetRight += m.g4 * readLineAt(lineRight_, delay(sines[3]), write);
+    }
+    left = m.dry * left + m.wet * wetLeft;
+    right = m.dry * right + m.wet * wetRight;
+}
+
+// The sines of the taps in use at the LFO's phase now, in steadyTaps' order.
+template <bool kUseG1, bool kUseG3, bool kUseG4>
+void StereoChorus::tapSines(double* sines) const {
+    sines[0] = std::sin(phase_);
+    if (kUseG1) {
+        sines[1] = std::sin(phase_ + offsetThreeQuarters_);
+    }
+    if (kUseG3) {
+        sines[2] = std::sin(phase_ + offsetHalf_);
+    }
+    if (kUseG4) {
+        sines[3] = std::sin(phase_ + offsetQuarter_);
+    }
+}
+
+// Where no tap can reach round the ring into the samples ahead, the lines
+// are written and the sines taken for a stretch first, then the taps read:
+// the sines no longer wait on the reads, nor the reads on the sines.
 template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
 void StereoChorus::runSteady(double* left, double* right, int n) {
     if (!stretchesFit()) {
@@ -225,18 +272,8 @@ void StereoChorus::runSteady(double* left, double* right, int n) {
         return;
     }
     constexpr int kStretch = kSteadyStretch;
-    const double g0 = current_[kG0];
-    const double g1 = current_[kG1];
-    const double g2 = current_[kG2];
-    const double g3 = current_[kG3];
-    const double g4 = current_[kG4];
-    const double wet = current_[kWet];
-    const double sweep = current_[kSweep];
-    const double centre = current_[kCentre];
-    const double dry = dryGain_;
-    // Tap delay from the sine of its phase, as tapDelay takes it.
-    const auto delay = [sweep, centre](double sine) { return (sine + 1.0) * sweep + centre; };
-    double sin0[kStretch], sin1[kStretch], sin3[kStretch], sin4[kStretch];
+    const SteadyMix mix = steadyMix();
+    double sines[kStretch][4];
     int writes[kStretch];
     // With steady filters they run here, one sample at a time, beside the
     // sines, instead of waiting on each other's recursion ahead of them.
@@ -258,37 +295,10 @@ void StereoChorus::runSteady(double* left, double* right, int n) {
                 writeAndAdvance(l[i], r[i]);
             }
             writes[i] = write_;
-            sin0[i] = std::sin(phase_);
-            if (kUseG1) {
-                sin1[i] = std::sin(phase_ + offsetThreeQuarters_);
-            }
-            if (kUseG3) {
-                sin3[i] = std::sin(phase_ + offsetHalf_);
-            }
-            if (kUseG4) {
-                sin4[i] = std::sin(phase_ + offsetQuarter_);
-            }
+            tapSines<kUseG1, kUseG3, kUseG4>(sines[i]);
         }
         for (int i = 0; i < m; ++i) {
-            const int w = writes[i];
-            const double d0 = delay(sin0[i]);
-            double wetLeft = g0 * readLineAt(lineLeft_, d0, w);
-            if (kUseG1) {
-                wetLeft += g1 * readLineAt(lineLeft_, delay(sin1[i]), w);
-            }
-            double wetRight = 0.0;
-            if (kUseG2) {
-                wetRight = g2 * readLineAt(lineRight_, d0, w);
-            }
-            if (kUseG3) {
-                const double t = g3 * readLineAt(lineRight_, delay(sin3[i]), w);
-                wetRight = kUseG2 ? wetRight + t : t;
-            }
-            if (kUseG4) {
-                wetRight += g4 * readLineAt(lineRight_, delay(sin4[i]), w);
-            }
-            l[i] = dry * l[i] + wet * wetLeft;
-            r[i] = dry * r[i] + wet * wetRight;
+            steadyTaps<kUseG1, kUseG2, kUseG3, kUseG4>(mix, l[i], r[i], sines[i], writes[i]);
         }
     }
     if (ownFilters) {
@@ -300,32 +310,12 @@ void StereoChorus::runSteady(double* left, double* right, int n) {
 // runSteady one sample at a time, for taps that may reach round the ring.
 template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
 void StereoChorus::runSteadyInTurn(double* left, double* right, int n) {
-    const double g0 = current_[kG0];
-    const double g1 = current_[kG1];
-    const double g2 = current_[kG2];
-    const double g3 = current_[kG3];
-    const double g4 = current_[kG4];
-    const double wet = current_[kWet];
+    const SteadyMix mix = steadyMix();
     for (int i = 0; i < n; ++i) {
         writeAndAdvance(left[i], right[i]);
-        const double d0 = tapDelay(phase_);
-        double wetLeft = g0 * readLine(lineLeft_, d0);
-        if (kUseG1) {
-            wetLeft += g1 * readLine(lineLeft_, tapDelay(phase_ + offsetThreeQuarters_));
-        }
-        double wetRight = 0.0;
-        if (kUseG2) {
-            wetRight = g2 * readLine(lineRight_, d0);
-        }
-        if (kUseG3) {
-            const double t = g3 * readLine(lineRight_, tapDelay(phase_ + offsetHalf_));
-            wetRight = kUseG2 ? wetRight + t : t;
-        }
-        if (kUseG4) {
-            wetRight += g4 * readLine(lineRight_, tapDelay(phase_ + offsetQuarter_));
-        }
-        left[i] = dryGain_ * left[i] + wet * wetLeft;
-        right[i] = dryGain_ * right[i] + wet * wetRight;
+        double sines[4];
+        tapSines<kUseG1, kUseG3, kUseG4>(sines);
+        steadyTaps<kUseG1, kUseG2, kUseG3, kUseG4>(mix, left[i], right[i], sines, write_);
     }
 }
 

@@ -76,6 +76,19 @@ class StereoChorus {
     // Both channels of one sample by the full routing formula.
     void fullSample(double& left, double& right);
 
+    // The gains and glided values a steady block runs with.
+    struct SteadyMix {
+        double g0, g1, g2, g3, g4, wet, dry, sweep, centre;
+    };
+    SteadyMix steadyMix() const;
+    // Both channels of one steady sample from the taps in use: sines holds
+    // their sines (phase, + 3/2 pi, + pi, + pi/2), write the index they
+    // are read back from.
+    template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+    void steadyTaps(const SteadyMix& m, double& left, double& right, const double* sines,
+                    int write) const;
+    template <bool kUseG1, bool kUseG3, bool kUseG4>
+    void tapSines(double* sines) const;
     template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
     void runSteady(double* left, double* right, int n);
     template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>

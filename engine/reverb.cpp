@@ -216,27 +216,53 @@ struct CombRun {
     double g, d, oneMinusD, lowpass, lastOutput;
 };
 
-// One allpass over n samples in place; no sample reads back what this
-// stretch wrote, since n is at most the line's length.
+// The first samples of an allpass stretch of run samples (line and x
+// both start at the stretch), as many as fill whole registers; returns
+// how many it did. The rest go one at a time.
+int allpassWide(double* line, double* x, int run, double g) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d gv = _mm_set1_pd(g);
+    const __m128d guard = _mm_set1_pd(1e-10);
+    for (; k + 2 <= run; k += 2) {
+        const __m128d b = _mm_loadu_pd(line + k);
+        const __m128d in = _mm_loadu_pd(x + k);
+        const __m128d fed = _mm_add_pd(_mm_mul_pd(b, gv), in);
+        _mm_storeu_pd(line + k, _mm_sub_pd(_mm_add_pd(fed, guard), guard));
+        _mm_storeu_pd(x + k, _mm_sub_pd(b, in));
+    }
+#endif
+    return k;
+}
+
+#if defined(FLM_REVERB_AVX2)
+// allpassWide four samples to a register.
+__attribute__((target("avx2"))) int allpassWideAvx2(double* line, double* x, int run, double g) {
+    int k = 0;
+    const __m256d gv = _mm256_set1_pd(g);
+    const __m256d guard = _mm256_set1_pd(1e-10);
+    for (; k + 4 <= run; k += 4) {
+        const __m256d b = _mm256_loadu_pd(line + k);
+        const __m256d in = _mm256_loadu_pd(x + k);
+        const __m256d fed = _mm256_add_pd(_mm256_mul_pd(b, gv), in);
+        _mm256_storeu_pd(line + k, _mm256_sub_pd(_mm256_add_pd(fed, guard), guard));
+        _mm256_storeu_pd(x + k, _mm256_sub_pd(b, in));
+    }
+    return k;
+}
+#endif
+
+// One allpass over n samples in place, in stretches up to the line's end;
+// no sample reads back what this call wrote, since n is at most the line's
+// length.
+template <int (*Wide)(double*, double*, int, double)>
 void allpassRun(double* buffer, int length, int& position, double g, double& lastOutput, double* x,
                 int n) {
     int i = 0;
     while (i < n) {
         const int run = std::min(n - i, length - position);
         double* line = buffer + position;
-        int k = 0;
-#if defined(__SSE2__)
-        const __m128d gv = _mm_set1_pd(g);
-        const __m128d guard = _mm_set1_pd(1e-10);
-        for (; k + 2 <= run; k += 2) {
-            const __m128d b = _mm_loadu_pd(line + k);
-            const __m128d in = _mm_loadu_pd(x + i + k);
-            const __m128d fed = _mm_add_pd(_mm_mul_pd(b, gv), in);
-            _mm_storeu_pd(line + k, _mm_sub_pd(_mm_add_pd(fed, guard), guard));
-            _mm_storeu_pd(x + i + k, _mm_sub_pd(b, in));
-        }
-#endif
-        for (; k < run; ++k) {
+        for (int k = Wide(line, x + i, run, g); k < run; ++k) {
             const double b = line[k];
             line[k] = denormalGuard(b * g + x[i + k]);
             x[i + k] = b - x[i + k];
@@ -426,39 +452,6 @@ __attribute__((target("avx2"))) void combsAvx2(CombRun* c, const double* inLeft,
     }
 }
 
-// allpassRun four samples to a register.
-__attribute__((target("avx2"))) void allpassRunAvx2(double* buffer, int length, int& position,
-                                                    double g, double& lastOutput, double* x,
-                                                    int n) {
-    int i = 0;
-    while (i < n) {
-        const int run = std::min(n - i, length - position);
-        double* line = buffer + position;
-        int k = 0;
-        const __m256d gv = _mm256_set1_pd(g);
-        const __m256d guard = _mm256_set1_pd(1e-10);
-        for (; k + 4 <= run; k += 4) {
-            const __m256d b = _mm256_loadu_pd(line + k);
-            const __m256d in = _mm256_loadu_pd(x + i + k);
-            const __m256d fed = _mm256_add_pd(_mm256_mul_pd(b, gv), in);
-            _mm256_storeu_pd(line + k, _mm256_sub_pd(_mm256_add_pd(fed, guard), guard));
-            _mm256_storeu_pd(x + i + k, _mm256_sub_pd(b, in));
-        }
-        for (; k < run; ++k) {
-            const double b = line[k];
-            line[k] = denormalGuard(b * g + x[i + k]);
-            x[i + k] = b - x[i + k];
-        }
-        i += run;
-        position += run;
-        if (position >= length) {
-            position = 0;
-        }
-    }
-    if (n > 0) {
-        lastOutput = x[n - 1];
-    }
-}
 #endif
 
 }  // namespace
@@ -493,11 +486,12 @@ void ReverbNetwork::processBlock(const double* inLeft, const double* inRight, do
         double* x = k < kAllpassesPerBank ? outLeft : outRight;
 #if defined(FLM_REVERB_AVX2)
         if (avx2Enabled()) {
-            allpassRunAvx2(a.buffer_.get(), a.length_, a.position_, a.g_, a.lastOutput_, x, n);
+            allpassRun<allpassWideAvx2>(a.buffer_.get(), a.length_, a.position_, a.g_,
+                                        a.lastOutput_, x, n);
             continue;
         }
 #endif
-        allpassRun(a.buffer_.get(), a.length_, a.position_, a.g_, a.lastOutput_, x, n);
+        allpassRun<allpassWide>(a.buffer_.get(), a.length_, a.position_, a.g_, a.lastOutput_, x, n);
     }
     const double wet = wet_;
     const double direct = direct_;

@@ -2,6 +2,8 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace flm {
@@ -60,15 +62,61 @@ const RealFftPlans& prepareRealFftPlans() {
 
 RealFft::RealFft() : plans_(&prepareRealFftPlans()), real_(), complex_() {}
 
+namespace {
+
+// The plans were made on arrays with FFTW's own alignment; with the scalar
+// codelets any array would do, but arrays aligned alike keep every plan valid
+// for the library's new-array execution on any build of it.
+bool planAligned(const void* p) {
+    return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0;
+}
+
+}  // namespace
+
+void RealFft::spectrum(const double* in, double* spectrum, int n) {
+    if (!realFftLengthSupported(n)) {
+        return;
+    }
+    // A real-to-complex execution out of place leaves its input alone.
+    auto* source = const_cast<double*>(in);
+    if (!planAligned(in)) {
+        std::copy(in, in + n, real_);
+        source = real_;
+    }
+    const fftw_plan plan = plans_->forward[lengthIndex(n)];
+    if (planAligned(spectrum)) {
+        fftw_execute_dft_r2c(plan, source, reinterpret_cast<fftw_complex*>(spectrum));
+        return;
+    }
+    fftw_execute_dft_r2c(plan, source, reinterpret_cast<fftw_complex*>(complex_));
+    std::copy(complex_, complex_ + n + 2, spectrum);
+}
+
+void RealFft::sequence(double* spectrum, double* out, int n) {
+    if (!realFftLengthSupported(n)) {
+        return;
+    }
+    spectrum[1] = 0.0;
+    spectrum[n + 1] = 0.0;
+    double* source = spectrum;
+    if (!planAligned(spectrum)) {
+        std::copy(spectrum, spectrum + n + 2, complex_);
+        source = complex_;
+    }
+    const fftw_plan plan = plans_->inverse[lengthIndex(n)];
+    if (planAligned(out)) {
+        fftw_execute_dft_c2r(plan, reinterpret_cast<fftw_complex*>(source), out);
+        return;
+    }
+    fftw_execute_dft_c2r(plan, reinterpret_cast<fftw_complex*>(source), real_);
+    std::copy(real_, real_ + n, out);
+}
+
 void RealFft::forward(double* a, int n) {
     if (!realFftLengthSupported(n)) {
         return;
     }
-    for (int j = 0; j < n; ++j) {
-        real_[j] = a[j];
-    }
-    auto* spectrum = reinterpret_cast<fftw_complex*>(complex_);
-    fftw_execute_dft_r2c(plans_->forward[lengthIndex(n)], real_, spectrum);
+    spectrum(a, complex_, n);
     // FFTW's kernel is exp(-i...), so its imaginary parts are -I(k).
     const int half = n / 2;
     a[0] = complex_[0];
@@ -85,15 +133,12 @@ void RealFft::inverse(double* a, int n) {
     }
     const int half = n / 2;
     complex_[0] = a[0];
-    complex_[1] = 0.0;
     complex_[2 * half] = a[1];
-    complex_[2 * half + 1] = 0.0;
     for (int k = 1; k < half; ++k) {
         complex_[2 * k] = a[2 * k];
         complex_[2 * k + 1] = -a[2 * k + 1];
     }
-    auto* spectrum = reinterpret_cast<fftw_complex*>(complex_);
-    fftw_execute_dft_c2r(plans_->inverse[lengthIndex(n)], spectrum, real_);
+    sequence(complex_, real_, n);
     // FFTW returns n times the sequence; the convolver's stored spectra expect n/2.
     for (int j = 0; j < n; ++j) {
         a[j] = 0.5 * real_[j];

@@ -32,6 +32,18 @@ class RealFft {
     // n/2 times the sequence whose packed spectrum is in a, in place.
     void inverse(double* a, int n);
 
+    // The transforms without the packing, for callers that keep their
+    // spectra in the transform library's own layout: n/2 + 1 bins, bin k at
+    // spectrum[2k] = R(k) and spectrum[2k + 1] = -I(k). The arrays must not
+    // overlap; 16-byte aligned ones are used as they are, others go through
+    // the scratch storage. Unsupported lengths write nothing.
+    //
+    // The bins of the n real values in `in`, which stay as they are.
+    void spectrum(const double* in, double* spectrum, int n);
+    // n times the sequence with the bins in `spectrum` (the imaginary parts
+    // of bins 0 and n/2 read as 0), which are overwritten as scratch.
+    void sequence(double* spectrum, double* out, int n);
+
   private:
     const RealFftPlans* plans_;
     alignas(64) double real_[kRealFftMaxLength];

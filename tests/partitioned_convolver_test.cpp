@@ -134,8 +134,21 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
 
 // Response lengths that reach every row of the partition table, with enough
 // input after them that every partition of both tiers is heard.
+// Both kernel sets, the 256-bit one only where the processor has it.
+std::vector<bool> kernelSets() {
+    std::vector<bool> sets{false};
+    if (PartitionedConvolver::wideKernelsAvailable()) {
+        sets.push_back(true);
+    }
+    return sets;
+}
+
 TEST(PartitionedConvolver, EveryRowAndBlockLengthMatchesThePlainFormToTheBit) {
-    auto conv = std::make_unique<PartitionedConvolver>();
+    std::vector<std::unique_ptr<PartitionedConvolver>> convs;
+    for (bool wide : kernelSets()) {
+        convs.push_back(std::make_unique<PartitionedConvolver>());
+        EXPECT_EQ(convs.back()->useWideKernels(wide), wide);
+    }
     auto plain = std::make_unique<test::ReferenceConvolver>();
     for (int taps : {1,   2,    3,    8,    13,   32,   64,   100,   128,   256,
                      300, 1000, 1024, 2048, 3000, 4096, 8192, 16384, 32768, 65536}) {
@@ -145,12 +158,38 @@ TEST(PartitionedConvolver, EveryRowAndBlockLengthMatchesThePlainFormToTheBit) {
         plain->loadImpulse(h.data(), taps);
         std::vector<double> expected(x.size());
         plain->processMono(x.data(), expected.data(), static_cast<int>(x.size()));
-        for (int block : {0, 1, 3, 64, 511, 512, 4096}) {
-            conv->loadImpulse(h.data(), taps);
-            const std::vector<double> y =
-                block == 0 ? convolveVarying(*conv, x) : convolve(*conv, x, block);
-            EXPECT_TRUE(sameBits(y, expected)) << taps << " taps, block " << block;
+        for (auto& conv : convs) {
+            for (int block : {0, 1, 3, 64, 511, 512, 4096}) {
+                conv->loadImpulse(h.data(), taps);
+                const std::vector<double> y =
+                    block == 0 ? convolveVarying(*conv, x) : convolve(*conv, x, block);
+                EXPECT_TRUE(sameBits(y, expected))
+                    << taps << " taps, block " << block << (conv == convs[0] ? "" : ", wide");
+            }
         }
+    }
+}
+
+TEST(PartitionedConvolver, ClearedHistoryAndInPlaceBlocksMatchAFreshLoadToTheBit) {
+    const std::vector<double> h = randomResponse(1024, 101u);
+    const std::vector<double> before = noise(1234, 102u);
+    const std::vector<double> after = noise(5000, 103u);
+    auto plain = std::make_unique<test::ReferenceConvolver>();
+    plain->loadImpulse(h.data(), 1024);
+    std::vector<double> expected(after.size());
+    plain->processMono(after.data(), expected.data(), static_cast<int>(after.size()));
+    for (bool wide : kernelSets()) {
+        auto conv = std::make_unique<PartitionedConvolver>();
+        conv->useWideKernels(wide);
+        conv->loadImpulse(h.data(), 1024);
+        convolve(*conv, before, 333);
+        conv->clearHistory();
+        std::vector<double> buffer = after;
+        for (int i = 0; i < static_cast<int>(buffer.size()); i += 500) {
+            conv->processMono(buffer.data() + i, buffer.data() + i,
+                              std::min(500, static_cast<int>(buffer.size()) - i));
+        }
+        EXPECT_TRUE(sameBits(buffer, expected)) << (wide ? "wide" : "narrow");
     }
 }
 

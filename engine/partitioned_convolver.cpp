@@ -29,21 +29,23 @@ double tapAt(const double* response, int n, int i) {
 // parts j in order of the complex products (h_j[a] + i h_j[a + 1]) (x_j[a] +
 // i x_j[a + 1]), starting from 0 or, when accumulating, from acc[a]:
 // acc[a] += h[a] x[a] - h[a + 1] x[a + 1] and
-// acc[a + 1] += h[a] x[a + 1] + h[a + 1] x[a]. Row j of h starts j hStride on.
-using SumProducts = void (*)(double* acc, const double* h, int hStride, double* const* x, int parts,
+// acc[a + 1] += h[a] x[a + 1] + h[a + 1] x[a]. The real bins 0 and n/2 go
+// through the same formula: their imaginary parts are zero, so the formula
+// gives the real product to the bit.
+using SumProducts = void (*)(double* acc, const double* const* h, double* const* x, int parts,
                              int begin, int end, bool accumulate);
 // headSums: head[i] = sum over k of taps[k] line[i + k], k = 0 .. s - 1 in
 // order, for i < n.
 using HeadSums = void (*)(const double* taps, int s, const double* line, int n, double* head);
 
-void sumProductsScalar(double* acc, const double* h, int hStride, double* const* x, int parts,
-                       int a, int end, bool accumulate) {
+void sumProductsScalar(double* acc, const double* const* h, double* const* x, int parts, int a,
+                       int end, bool accumulate) {
     for (; a < end; a += 2) {
         const int b = a + 1;
         double re = accumulate ? acc[a] : 0.0;
         double im = accumulate ? acc[b] : 0.0;
         for (int j = 0; j < parts; ++j) {
-            const double* hj = h + static_cast<std::ptrdiff_t>(j) * hStride;
+            const double* hj = h[j];
             const double* xj = x[j];
             re += hj[a] * xj[a] - hj[b] * xj[b];
             im += hj[a] * xj[b] + hj[b] * xj[a];
@@ -76,8 +78,8 @@ inline __m128d complexProduct(const double* h, const double* x) {
     return _mm_add_pd(p, _mm_xor_pd(q, negateRe));
 }
 
-void sumProductsSse2(double* acc, const double* h, int hStride, double* const* x, int parts,
-                     int begin, int end, bool accumulate) {
+void sumProductsSse2(double* acc, const double* const* h, double* const* x, int parts, int begin,
+                     int end, bool accumulate) {
     int a = begin;
     // Four bins at a time keep four independent sums in flight.
     for (; a + 8 <= end; a += 8) {
@@ -87,7 +89,7 @@ void sumProductsSse2(double* acc, const double* h, int hStride, double* const* x
             s[v] = accumulate ? _mm_load_pd(acc + a + 2 * v) : _mm_setzero_pd();
         }
         for (int j = 0; j < parts; ++j) {
-            const double* hj = h + static_cast<std::ptrdiff_t>(j) * hStride + a;
+            const double* hj = h[j] + a;
             const double* xj = x[j] + a;
 #pragma GCC unroll 4
             for (int v = 0; v < 4; ++v) {
@@ -102,8 +104,7 @@ void sumProductsSse2(double* acc, const double* h, int hStride, double* const* x
     for (; a < end; a += 2) {
         __m128d s = accumulate ? _mm_load_pd(acc + a) : _mm_setzero_pd();
         for (int j = 0; j < parts; ++j) {
-            s = _mm_add_pd(
-                s, complexProduct(h + static_cast<std::ptrdiff_t>(j) * hStride + a, x[j] + a));
+            s = _mm_add_pd(s, complexProduct(h[j] + a, x[j] + a));
         }
         _mm_store_pd(acc + a, s);
     }
@@ -145,7 +146,7 @@ __attribute__((target("avx2"))) inline __m256d complexProducts(const double* h, 
     return _mm256_add_pd(p, _mm256_xor_pd(q, negateRe));
 }
 
-__attribute__((target("avx2"))) void sumProductsAvx2(double* acc, const double* h, int hStride,
+__attribute__((target("avx2"))) void sumProductsAvx2(double* acc, const double* const* h,
                                                      double* const* x, int parts, int begin,
                                                      int end, bool accumulate) {
     int a = begin;
@@ -156,7 +157,7 @@ __attribute__((target("avx2"))) void sumProductsAvx2(double* acc, const double* 
             s[v] = accumulate ? _mm256_loadu_pd(acc + a + 4 * v) : _mm256_setzero_pd();
         }
         for (int j = 0; j < parts; ++j) {
-            const double* hj = h + static_cast<std::ptrdiff_t>(j) * hStride + a;
+            const double* hj = h[j] + a;
             const double* xj = x[j] + a;
 #pragma GCC unroll 4
             for (int v = 0; v < 4; ++v) {
@@ -171,12 +172,11 @@ __attribute__((target("avx2"))) void sumProductsAvx2(double* acc, const double* 
     for (; a + 4 <= end; a += 4) {
         __m256d s = accumulate ? _mm256_loadu_pd(acc + a) : _mm256_setzero_pd();
         for (int j = 0; j < parts; ++j) {
-            s = _mm256_add_pd(
-                s, complexProducts(h + static_cast<std::ptrdiff_t>(j) * hStride + a, x[j] + a));
+            s = _mm256_add_pd(s, complexProducts(h[j] + a, x[j] + a));
         }
         _mm256_storeu_pd(acc + a, s);
     }
-    sumProductsScalar(acc, h, hStride, x, parts, a, end, accumulate);
+    sumProductsScalar(acc, h, x, parts, a, end, accumulate);
 }
 
 __attribute__((target("avx2"))) void headSumsAvx2(const double* taps, int s, const double* line,
@@ -215,9 +215,9 @@ __attribute__((target("avx2"))) void headSumsAvx2(const double* taps, int s, con
 
 #else
 
-void sumProductsSse2(double* acc, const double* h, int hStride, double* const* x, int parts,
-                     int begin, int end, bool accumulate) {
-    sumProductsScalar(acc, h, hStride, x, parts, begin, end, accumulate);
+void sumProductsSse2(double* acc, const double* const* h, double* const* x, int parts, int begin,
+                     int end, bool accumulate) {
+    sumProductsScalar(acc, h, x, parts, begin, end, accumulate);
 }
 
 void headSumsSse2(const double* taps, int s, const double* line, int n, double* head) {
@@ -323,8 +323,22 @@ void PartitionedConvolver::Tier<MaxSize>::load(const double* response, int n, in
             input[size + k] = tapAt(response, n, cursor + k) * scale;
         }
         fft.spectrum(input, spectra[j], length);
+        spectra[j][1] = 0.0;
+        spectra[j][length + 1] = 0.0;
     }
+    // The order in which the sums take the partitions: the older ones, then
+    // the newest block's.
+    for (int j = 1; j < count; ++j) {
+        order[j - 1] = spectra[j];
+    }
+    order[count - 1] = spectra[0];
     std::fill(input, input + length, 0.0);
+}
+
+template <int MaxSize>
+int PartitionedConvolver::Tier<MaxSize>::upperEnd(int end) const {
+    // The Nyquist bin goes with the last pair of the upper half.
+    return size + end + (end == size ? 2 : 0);
 }
 
 template <int MaxSize>
@@ -334,41 +348,37 @@ void PartitionedConvolver::Tier<MaxSize>::rebuildUpTo(int end, const Kernels& ke
         return;
     }
     rebuilt = end;
-    const int parts = count - 1;
-    const double* h = spectra[1];
-    int lowerBegin = begin;
-    if (begin == 0) {
-        // DC and Nyquist bins are real.
-        double dc = 0.0;
-        double nyquist = 0.0;
-        for (int j = 0; j < parts; ++j) {
-            dc += h[j * kBins] * ring[j][0];
-            nyquist += h[j * kBins + length] * ring[j][length];
-        }
-        sum[0] = dc;
-        sum[length] = nyquist;
-        lowerBegin = 2;
-    }
     // The bins of a stretch are independent, so each sum is formed over all
     // partitions before the next bin; every bin sums its partitions in order.
-    kernels.sumProducts(sum, h, kBins, ring, parts, lowerBegin, end, false);
-    kernels.sumProducts(sum, h, kBins, ring, parts, size + begin, size + end, false);
+    kernels.sumProducts(sum, order, ring, count - 1, begin, end, false);
+    kernels.sumProducts(sum, order, ring, count - 1, upperEnd(begin), upperEnd(end), false);
 }
 
 template <int MaxSize>
 void PartitionedConvolver::Tier<MaxSize>::endBlock(RealFft& fft, const Kernels& kernels) {
-    // The oldest spectrum has had its last use in the rebuild just ended.
+    // The oldest spectrum has had its last use in this block's sums, and its
+    // slot is where the newest partition product is taken from.
     double* fresh = ring[count - 1];
     fft.spectrum(input, fresh, length);
-    const double* h = spectra[0];
-    sum[0] += h[0] * fresh[0];
-    sum[length] += h[length] * fresh[length];
-    kernels.sumProducts(sum, h, kBins, &fresh, 1, 2, length, true);
+    fresh[1] = 0.0;
+    fresh[length + 1] = 0.0;
+    // Bins not yet rebuilt take all partitions in one pass, the first
+    // partition's product last as in the others.
+    const int r = rebuilt;
+    if (r == 0) {
+        kernels.sumProducts(sum, order, ring, count, 0, length + 2, false);
+    } else {
+        kernels.sumProducts(sum, order, ring, count, r, size, false);
+        kernels.sumProducts(sum, order, ring, count, upperEnd(r), length + 2, false);
+        kernels.sumProducts(sum, order + count - 1, &fresh, 1, 0, r, true);
+        kernels.sumProducts(sum, order + count - 1, &fresh, 1, size, upperEnd(r), true);
+    }
     fft.sequence(sum, output, length);
     for (int k = count - 1; k > 0; --k) {
         ring[k] = ring[k - 1];
     }
     ring[0] = fresh;
+    rebuilt = 0;
     std::copy(input + size, input + length, input);
 }
 
@@ -387,10 +397,8 @@ void PartitionedConvolver::Tier<MaxSize>::run(const double* x, double* y, int n,
         position += m;
         i += m;
         if (position == size) {
-            rebuildUpTo(size, kernels);
             endBlock(fft, kernels);
             position = 0;
-            rebuilt = 0;
         }
     }
     // Pairs heard in full are rebuilt now, so the work stays in proportion

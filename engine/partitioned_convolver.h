@@ -73,6 +73,8 @@ class PartitionedConvolver {
         // Spectra of past input frames; ring[j] is the frame of j + 1 blocks ago.
         alignas(64) double history[kMaxPartitions][static_cast<std::size_t>(kBins)];
         double* ring[kMaxPartitions];
+        // Partition spectra in the order of ring: 1 to count - 1, then 0.
+        const double* order[kMaxPartitions];
         // The previous block, then the current one as far as it has come.
         alignas(64) double input[static_cast<std::size_t>(kFrame)];
         // Spectral sum for the next block's output, rebuilt during this block.
@@ -91,9 +93,11 @@ class PartitionedConvolver {
                   RealFft& fft);
         // Adds the tier's share of n outputs to y, taking the inputs x.
         void run(const double* x, double* y, int n, RealFft& fft, const Kernels& kernels);
-        // Rebuilds the bin pairs (p - 1, p) and (size + p - 1, size + p) of
-        // every odd p below end (even) not yet rebuilt.
+        // Sums the bin pairs (p - 1, p) and (size + p - 1, size + p) over the
+        // older partitions for every odd p below end (even) not yet rebuilt.
         void rebuildUpTo(int end, const Kernels& kernels);
+        // Where the upper half's pairs for the lower half's end stop.
+        int upperEnd(int end) const;
         void clearHistory();
         void endBlock(RealFft& fft, const Kernels& kernels);
     };

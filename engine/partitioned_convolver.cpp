@@ -38,8 +38,11 @@ using SumProducts = void (*)(double* acc, const double* const* h, double* const*
 // order, for i < n.
 using HeadSums = void (*)(const double* taps, int s, const double* line, int n, double* head);
 
-void sumProductsScalar(double* acc, const double* const* h, double* const* x, int parts, int a,
-                       int end, bool accumulate) {
+// Inlined into each vector kernel, so that its tail is compiled for the
+// kernel's instruction set.
+__attribute__((always_inline)) inline void sumProductsScalar(double* acc, const double* const* h,
+                                                             double* const* x, int parts, int a,
+                                                             int end, bool accumulate) {
     for (; a < end; a += 2) {
         const int b = a + 1;
         double re = accumulate ? acc[a] : 0.0;
@@ -55,7 +58,9 @@ void sumProductsScalar(double* acc, const double* const* h, double* const* x, in
     }
 }
 
-void headSumsScalar(const double* taps, int s, const double* line, int i, int n, double* head) {
+__attribute__((always_inline)) inline void headSumsScalar(const double* taps, int s,
+                                                          const double* line, int i, int n,
+                                                          double* head) {
     for (; i < n; ++i) {
         double y = 0.0;
         for (int k = 0; k < s; ++k) {

@@ -37,30 +37,50 @@ bool realFftLengthSupported(int n) {
     return n >= kRealFftMinLength && n <= kRealFftMaxLength && (n & (n - 1)) == 0;
 }
 
-const RealFftPlans& prepareRealFftPlans() {
+const RealFftPlans& prepareRealFftPlans(int longest) {
     // The planner shares global state; anything else in this process that plans
     // must take the same lock.
     static std::mutex planLock;
-    static RealFftPlans* plans = nullptr;
+    static RealFftPlans* plans = new RealFftPlans;
+    static int planned = 0;
+    const int wanted =
+        lengthIndex(std::min(std::max(longest, kRealFftMinLength), kRealFftMaxLength)) + 1;
     std::lock_guard<std::mutex> guard(planLock);
-    if (plans == nullptr) {
-        auto* made = new RealFftPlans;
+    if (planned < wanted) {
         // Planned out of place on arrays with FFTW's own alignment; executions
-        // use the transformers' scratch arrays, which are aligned alike.
+        // use arrays aligned alike.
         double* real = fftw_alloc_real(kRealFftMaxLength);
         fftw_complex* spectrum = fftw_alloc_complex(kRealFftMaxLength / 2 + 1);
-        for (int i = 0, n = kRealFftMinLength; i < kLengthCount; ++i, n *= 2) {
-            made->forward[i] = fftw_plan_dft_r2c_1d(n, real, spectrum, kPlanFlags);
-            made->inverse[i] = fftw_plan_dft_c2r_1d(n, spectrum, real, kPlanFlags);
+        for (int i = planned; i < wanted; ++i) {
+            const int n = kRealFftMinLength << i;
+            plans->forward[i] = fftw_plan_dft_r2c_1d(n, real, spectrum, kPlanFlags);
+            plans->inverse[i] = fftw_plan_dft_c2r_1d(n, spectrum, real, kPlanFlags);
         }
         fftw_free(spectrum);
         fftw_free(real);
-        plans = made;
+        planned = wanted;
     }
     return *plans;
 }
 
-RealFft::RealFft() : plans_(&prepareRealFftPlans()), real_(), complex_() {}
+namespace {
+
+// The longest offered length not above `longest`.
+int offeredLength(int longest) {
+    int n = kRealFftMinLength;
+    while (n < kRealFftMaxLength && 2 * n <= longest) {
+        n *= 2;
+    }
+    return n;
+}
+
+}  // namespace
+
+RealFft::RealFft(int longest)
+    : longest_(offeredLength(longest)),
+      plans_(&prepareRealFftPlans(longest_)),
+      real_(),
+      complex_() {}
 
 namespace {
 
@@ -74,7 +94,7 @@ bool planAligned(const void* p) {
 }  // namespace
 
 void RealFft::spectrum(const double* in, double* spectrum, int n) {
-    if (!realFftLengthSupported(n)) {
+    if (!offers(n)) {
         return;
     }
     // A real-to-complex execution out of place leaves its input alone.
@@ -93,7 +113,7 @@ void RealFft::spectrum(const double* in, double* spectrum, int n) {
 }
 
 void RealFft::sequence(double* spectrum, double* out, int n) {
-    if (!realFftLengthSupported(n)) {
+    if (!offers(n)) {
         return;
     }
     spectrum[1] = 0.0;
@@ -113,7 +133,7 @@ void RealFft::sequence(double* spectrum, double* out, int n) {
 }
 
 void RealFft::forward(double* a, int n) {
-    if (!realFftLengthSupported(n)) {
+    if (!offers(n)) {
         return;
     }
     spectrum(a, complex_, n);
@@ -128,7 +148,7 @@ void RealFft::forward(double* a, int n) {
 }
 
 void RealFft::inverse(double* a, int n) {
-    if (!realFftLengthSupported(n)) {
+    if (!offers(n)) {
         return;
     }
     const int half = n / 2;

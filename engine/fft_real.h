@@ -15,19 +15,26 @@ constexpr int kRealFftMaxLength = 4096;
 // True for a power of two within the offered lengths.
 bool realFftLengthSupported(int n);
 
-// Makes the plans of every offered length once per process. Planning is not
-// thread-safe, so this is serialised; every RealFft calls it when built, so no
-// plan is ever made while blocks run.
-const RealFftPlans& prepareRealFftPlans();
+// Makes the plans of every offered length up to `longest`, once per process.
+// Planning is not thread-safe, so this is serialised; every RealFft calls it
+// when built, so no plan is ever made while blocks run. The lengths are
+// always planned shortest first, so each plan follows the same ones whatever
+// the longest lengths asked for, and comes out the same.
+const RealFftPlans& prepareRealFftPlans(int longest = kRealFftMaxLength);
 
 // One transformer with its own scratch storage; execution allocates nothing,
 // takes no locks and may run on several transformers at once.
 class RealFft {
   public:
-    RealFft();
+    // Offers the lengths up to `longest` (all of them by default); planning
+    // the long ones is most of the cost of building the first transformer.
+    explicit RealFft(int longest = kRealFftMaxLength);
+
+    // The longest length this transformer offers.
+    int longest() const { return longest_; }
 
     // Packed spectrum of the n real values in a, in place. Unsupported lengths
-    // leave a untouched.
+    // (and those above longest()) leave a untouched.
     void forward(double* a, int n);
     // n/2 times the sequence whose packed spectrum is in a, in place.
     void inverse(double* a, int n);
@@ -45,6 +52,9 @@ class RealFft {
     void sequence(double* spectrum, double* out, int n);
 
   private:
+    bool offers(int n) const { return realFftLengthSupported(n) && n <= longest_; }
+
+    int longest_;
     const RealFftPlans* plans_;
     alignas(64) double real_[kRealFftMaxLength];
     alignas(64) double complex_[kRealFftMaxLength + 2];

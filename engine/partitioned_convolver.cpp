@@ -267,14 +267,43 @@ bool PartitionedConvolver::useWideKernels(bool wide) {
     return false;
 }
 
-PartitionedConvolver::PartitionedConvolver() {
+namespace {
+
+int clampedLength(int length) {
+    return std::min(std::max(length, 1), PartitionedConvolver::kMaxLength);
+}
+
+// The longest transform that a response of up to `longest` taps can ask for:
+// every row up to the one that holds it may be loaded.
+int longestTransform(int longest) {
+    int transform = kRealFftMinLength;
+    for (int row = 0; row < kConvolverPartitionRows; ++row) {
+        const ConvolverPartition& part = kConvolverPartitions[row];
+        if (part.largeSize / part.smallSize > 1) {
+            transform = std::max(transform, 2 * part.smallSize);
+        }
+        if (part.tableLength / part.largeSize > 1) {
+            transform = std::max(transform, 2 * part.largeSize);
+        }
+        if (part.tableLength >= longest) {
+            break;
+        }
+    }
+    return transform;
+}
+
+}  // namespace
+
+PartitionedConvolver::PartitionedConvolver(int longestResponse)
+    : longestResponse_(clampedLength(longestResponse)),
+      fft_(longestTransform(clampedLength(longestResponse))) {
     useWideKernels(true);
     const double unit[8] = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     loadImpulse(unit, 8);
 }
 
 void PartitionedConvolver::loadImpulse(const double* response, int length) {
-    const int n = std::min(length, kMaxLength);
+    const int n = std::min(length, longestResponse_);
     int row = 0;
     if (n > 1) {
         row = 1;

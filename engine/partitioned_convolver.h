@@ -29,10 +29,14 @@ class PartitionedConvolver {
     static constexpr int kMaxPartitions = 31;
 
     // Starts with a unit impulse loaded, so a new convolver is the identity.
-    PartitionedConvolver();
+    // It takes responses of up to `longestResponse` taps (at most
+    // kMaxLength); a convolver for short ones prepares only the transforms
+    // they need, which makes the first one in a process quicker to build.
+    explicit PartitionedConvolver(int longestResponse = kMaxLength);
 
-    // Replaces the response (lengths above kMaxLength keep the first taps;
-    // lengths of 0 or less give silence) and discards all history.
+    // Replaces the response (lengths above the longest the convolver takes
+    // keep the first taps; lengths of 0 or less give silence) and discards
+    // all history.
     void loadImpulse(const double* response, int length);
     // Convolves count samples into outLeft and copies them to outRight.
     void process(const double* in, double* outLeft, double* outRight, int count);
@@ -107,6 +111,7 @@ class PartitionedConvolver {
     // Head taps in reverse order, matching the line's oldest-first layout.
     double headTaps_[kMaxSmallSize];
     int headSize_ = 1;
+    int longestResponse_;
 
     const Kernels* kernels_;
     Tier<kMaxSmallSize> small_;

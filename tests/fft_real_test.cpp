@@ -98,6 +98,30 @@ TEST(RealFft, LibraryLayoutTransformsGiveThePackedOnesBitsAtAnyAlignment) {
     }
 }
 
+TEST(RealFft, ATransformerForShortLengthsOffersThoseAndLeavesLongerOnesAlone) {
+    const struct {
+        int asked;
+        int longest;
+    } cases[] = {{-5, 2}, {1, 2}, {2, 2}, {300, 256}, {256, 256}, {4096, 4096}, {99999, 4096}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RealFft(c.asked).longest(), c.longest) << c.asked;
+    }
+    RealFft full;
+    RealFft shorter(256);
+    for (int n : {32, 256, 512, 4096}) {
+        std::vector<double> a = noise(n, 5u + static_cast<unsigned>(n));
+        std::vector<double> b = a;
+        const std::vector<double> before = a;
+        full.forward(a.data(), n);
+        shorter.forward(b.data(), n);
+        if (n <= 256) {
+            EXPECT_EQ(b, a) << n;
+        } else {
+            EXPECT_EQ(b, before) << n;
+        }
+    }
+}
+
 TEST(RealFft, UnsupportedLengthsLeaveTheDataAlone) {
     RealFft fft;
     std::vector<double> a = noise(8192, 3u);

@@ -193,6 +193,22 @@ TEST(PartitionedConvolver, ClearedHistoryAndInPlaceBlocksMatchAFreshLoadToTheBit
     }
 }
 
+TEST(PartitionedConvolver, AConvolverForShortResponsesKeepsTheirFirstTapsToTheBit) {
+    auto conv = std::make_unique<PartitionedConvolver>(1024);
+    auto plain = std::make_unique<test::ReferenceConvolver>();
+    const std::vector<double> h = randomResponse(4096, 111u);
+    const std::vector<double> x = noise(6000, 112u);
+    // Longer responses keep the first 1024 taps and take the 1024-tap row.
+    for (int taps : {300, 1024, 1025, 4096}) {
+        conv->loadImpulse(h.data(), taps);
+        plain->loadImpulse(h.data(), std::min(taps, 1024));
+        std::vector<double> expected(x.size());
+        plain->processMono(x.data(), expected.data(), static_cast<int>(x.size()));
+        EXPECT_TRUE(sameBits(convolveVarying(*conv, x), expected)) << taps << " taps";
+        EXPECT_EQ(conv->largeSize(), taps >= 1024 ? 128 : 64) << taps << " taps";
+    }
+}
+
 TEST(PartitionedConvolver, OutputDoesNotDependOnBlockLength) {
     auto conv = std::make_unique<PartitionedConvolver>();
     const std::vector<double> h = randomResponse(1024, 41u);

@@ -249,7 +249,10 @@ const PartitionedConvolver::Kernels kWideKernels = {sumProductsAvx2, headSumsAvx
 
 bool PartitionedConvolver::wideKernelsAvailable() {
 #if defined(FLM_CONVOLVER_WIDE)
-    static const bool available = __builtin_cpu_supports("avx2") != 0;
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return available;
 #else
     return false;

@@ -270,6 +270,18 @@ bool PartitionedConvolver::useWideKernels(bool wide) {
     return false;
 }
 
+const ConvolverPartition& convolverPartitionFor(int length) {
+    int row = 0;
+    if (length > 1) {
+        row = 1;
+        while (row + 1 < kConvolverPartitionRows &&
+               kConvolverPartitions[row].tableLength < length) {
+            ++row;
+        }
+    }
+    return kConvolverPartitions[row];
+}
+
 namespace {
 
 int clampedLength(int length) {
@@ -307,14 +319,7 @@ PartitionedConvolver::PartitionedConvolver(int longestResponse)
 
 void PartitionedConvolver::loadImpulse(const double* response, int length) {
     const int n = std::min(length, longestResponse_);
-    int row = 0;
-    if (n > 1) {
-        row = 1;
-        while (kConvolverPartitions[row].tableLength < n) {
-            ++row;
-        }
-    }
-    const ConvolverPartition& part = kConvolverPartitions[row];
+    const ConvolverPartition& part = convolverPartitionFor(n);
     const int s = part.smallSize;
     const int l = part.largeSize;
 

@@ -21,6 +21,10 @@ struct ConvolverPartition {
 constexpr int kConvolverPartitionRows = 17;
 extern const ConvolverPartition kConvolverPartitions[kConvolverPartitionRows];
 
+// The row a response of `length` taps takes: row 0 for one tap or none, else
+// the first row whose table holds it (the last for anything longer).
+const ConvolverPartition& convolverPartitionFor(int length);
+
 class PartitionedConvolver {
   public:
     static constexpr int kMaxLength = 65536;

@@ -22,14 +22,7 @@ class ReferenceConvolver {
 
     void loadImpulse(const double* response, int length) {
         const int n = std::min(length, PartitionedConvolver::kMaxLength);
-        int row = 0;
-        if (n > 1) {
-            row = 1;
-            while (kConvolverPartitions[row].tableLength < n) {
-                ++row;
-            }
-        }
-        const ConvolverPartition& part = kConvolverPartitions[row];
+        const ConvolverPartition& part = convolverPartitionFor(n);
         const int s = part.smallSize;
         const int l = part.largeSize;
         taps_.assign(static_cast<std::size_t>(s), 0.0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -249,10 +251,7 @@ const PartitionedConvolver::Kernels kWideKernels = {sumProductsAvx2, headSumsAvx
 
 bool PartitionedConvolver::wideKernelsAvailable() {
 #if defined(FLM_CONVOLVER_WIDE)
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
+    static const bool available = cpuHasAvx2();
     return available;
 #else
     return false;
@@ -312,7 +311,7 @@ int longestTransform(int longest) {
 PartitionedConvolver::PartitionedConvolver(int longestResponse)
     : longestResponse_(clampedLength(longestResponse)),
       fft_(longestTransform(clampedLength(longestResponse))) {
-    useWideKernels(true);
+    useWideKernels(avx2Enabled());
     const double unit[8] = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     loadImpulse(unit, 8);
 }

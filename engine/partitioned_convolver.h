@@ -58,7 +58,8 @@ class PartitionedConvolver {
     // True when this processor can run the 256-bit kernels.
     static bool wideKernelsAvailable();
     // Picks the 256-bit kernels (when available) or the 128-bit ones; both
-    // give the same bits. New convolvers take the wide ones where they can.
+    // give the same bits. New convolvers take the wide ones when
+    // avx2Enabled() says so (FLM_BASELINE_KERNELS=1 keeps them narrow).
     // Returns whether the wide kernels are now in use.
     bool useWideKernels(bool wide);
 

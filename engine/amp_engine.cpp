@@ -491,7 +491,7 @@ void AmpEngine::processBlock(double* mono, double* left, double* right, int coun
     meterBlock(level, meterDecay_, mono, count);
     inputMeterLevel_ = level;
 
-    engineSwitch_.saveDry(mono, mono, count);
+    engineSwitch_.saveDryForFade(mono, mono, count);
     noiseSource_.process(mono, count);
     bandSplitter_.process(mono, left, right, count);
     AmpChannel::processPair(channelA_, left, channelB_, right, count);

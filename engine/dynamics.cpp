@@ -134,12 +134,7 @@ void Compressor::process(double* block, int count) {
     if (!base_.active()) {
         return;
     }
-    // The dry copy serves only a switch fade; its room still grows as the copy would.
-    if (base_.ramping() || !base_.enabled()) {
-        base_.saveDry(block, count);
-    } else {
-        base_.reserve(count);
-    }
+    base_.saveDryForFade(block, count);
     sets_.begin([this](CompressorSet& set) { design(set); });
     CompressorSet& idle = sets_.previous();
     sets_.process(

@@ -101,6 +101,22 @@ void ModuleBase::saveDry(const double* inLeft, const double* inRight, int n) {
     dryRight_.assign(inRight, n);
 }
 
+void ModuleBase::saveDryForFade(const double* in, int n) {
+    if (ramping_ || !enabled_) {
+        saveDry(in, n);
+    } else {
+        dryLeft_.reserve(n);
+    }
+}
+
+void ModuleBase::saveDryForFade(const double* inLeft, const double* inRight, int n) {
+    if (ramping_ || !enabled_) {
+        saveDry(inLeft, inRight, n);
+    } else {
+        reserve(n);
+    }
+}
+
 double ModuleBase::advance() {
     if (enabled_) {
         mix_ += step_;

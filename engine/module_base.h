@@ -59,6 +59,14 @@ class ModuleBase {
     void saveDry(const double* in, int n);
     void saveDry(const double* inLeft, const double* inRight, int n);
 
+    // saveDry only when this block's crossfade will read the copy (a fade
+    // runs or the switch is off); otherwise the copy only gets the room it
+    // would take, so a later fade still allocates nothing. The crossfade
+    // ignores the copies while on and not ramping, and the switch moves only
+    // between blocks, so the output is the same either way.
+    void saveDryForFade(const double* in, int n);
+    void saveDryForFade(const double* inLeft, const double* inRight, int n);
+
     // Blends the processed block with the dry copies; no arithmetic while on
     // and not ramping.
     void crossfade(double* buf, int n);

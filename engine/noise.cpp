@@ -7,10 +7,6 @@ namespace flm {
 
 namespace {
 
-std::uint32_t rotl(std::uint32_t w, int r) {
-    return (w << r) | (w >> (32 - r));
-}
-
 // Process-wide counts of the rings that came full circle, by kind. The audio
 // thread only counts; a thread that may block reads and reports them.
 std::atomic<std::uint64_t> returnedToSeed{0};
@@ -61,6 +57,12 @@ RanrotGenerator::CycleRecoveries RanrotGenerator::cycleRecoveries() {
             foundUnseeded.load(std::memory_order_relaxed)};
 }
 
+void RanrotGenerator::checkCycle() {
+    if (!seeding_ && backAtSeededState()) {
+        recoverFromCycle();
+    }
+}
+
 void RanrotGenerator::recoverFromCycle() {
     const bool inStep = ((p2_ - p1_ + kRingSize) % kRingSize) == 10;
     (inStep ? returnedToSeed : foundUnseeded).fetch_add(1, std::memory_order_relaxed);
@@ -79,18 +81,14 @@ std::uint32_t RanrotGenerator::nextBits() {
     if (--p2_ < 0) {
         p2_ = kRingSize - 1;
     }
-    if (!seeding_ && backAtSeededState()) {
-        recoverFromCycle();
+    if (ring_[p1_].first == savedRing_[0].first) {
+        checkCycle();
     }
     return z;
 }
 
 double RanrotGenerator::nextUnit() {
-    // The 52 bits z's low 20 bits over z itself, as a fraction; every step is
-    // exact, so this is the mantissa of 1.0 with those bits, less 1.0.
-    const std::uint32_t z = nextBits();
-    return std::ldexp(static_cast<double>(z & 0xFFFFFu) * 4294967296.0 + static_cast<double>(z),
-                      -52);
+    return unitOf(nextBits());
 }
 
 NoiseSource::NoiseSource() {
@@ -127,12 +125,9 @@ void NoiseSource::process(double* buf, int n) {
     if (!switch_.active()) {
         return;
     }
-    switch_.saveDry(buf, n);
+    switch_.saveDryForFade(buf, n);
     const double span = 2.0 * amplitude_;
-    for (int i = 0; i < n; ++i) {
-        const double r = generator_.nextUnit();
-        buf[i] = buf[i] + (r - 0.5) * span;
-    }
+    generator_.forEachUnit(n, [buf, span](int i, double r) { buf[i] = buf[i] + (r - 0.5) * span; });
     switch_.crossfade(buf, n);
 }
 

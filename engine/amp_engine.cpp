@@ -453,7 +453,8 @@ bool AmpEngine::reserve(int n) {
     if (n <= blockCapacity_) {
         return true;
     }
-    if (withModules([n](auto&... m) { return reserveAll(n, m...); })) {
+    const bool input = meterInput_.reserve(n);
+    if (withModules([n](auto&... m) { return reserveAll(n, m...); }) && input) {
         blockCapacity_ = n;
         return true;
     }
@@ -487,9 +488,8 @@ void AmpEngine::processBlock(double* mono, double* left, double* right, int coun
     }
 
     // Measured before the noise is added.
-    double level = inputMeterLevel_;
-    meterBlock(level, meterDecay_, mono, count);
-    inputMeterLevel_ = level;
+    double* input = meterInput_.data();
+    std::copy(mono, mono + std::max(count, 0), input);
 
     engineSwitch_.saveDryForFade(mono, mono, count);
     noiseSource_.process(mono, count);
@@ -504,10 +504,12 @@ void AmpEngine::processBlock(double* mono, double* left, double* right, int coun
     chorus_.process(left, right, count);
     reverb_.process(left, right, count);
 
-    // One hold shared by both channels.
-    level = outputMeterLevel_;
-    meterBlock(level, meterDecay_, left, right, count);
-    outputMeterLevel_ = level;
+    // The output meter's one hold is shared by both channels.
+    double inputLevel = inputMeterLevel_;
+    double outputLevel = outputMeterLevel_;
+    meterMonoAndStereo(inputLevel, input, outputLevel, left, right, meterDecay_, count);
+    inputMeterLevel_ = inputLevel;
+    outputMeterLevel_ = outputLevel;
 
     engineSwitch_.crossfade(left, right, count);
 }

@@ -207,6 +207,10 @@ class AmpEngine {
     CabinetSim cabinet_;
     StereoChorus chorus_;
     ReverbUnit reverb_;
+    // The block's input, kept for the input meter, which runs beside the
+    // output meter at the end of the block while the mono buffer serves as
+    // the work buffer.
+    SampleBuffer meterInput_;
     // Written by the audio thread, read by the window's.
     Relaxed<double> inputMeterLevel_{0.0};
     Relaxed<double> outputMeterLevel_{0.0};

@@ -453,8 +453,8 @@ bool AmpEngine::reserve(int n) {
     if (n <= blockCapacity_) {
         return true;
     }
-    const bool input = meterInput_.reserve(n);
-    if (withModules([n](auto&... m) { return reserveAll(n, m...); }) && input) {
+    const bool work = monoWork_.reserve(n);
+    if (withModules([n](auto&... m) { return reserveAll(n, m...); }) && work) {
         blockCapacity_ = n;
         return true;
     }
@@ -487,27 +487,27 @@ void AmpEngine::processBlock(double* mono, double* left, double* right, int coun
         return;
     }
 
-    // Measured before the noise is added.
-    double* input = meterInput_.data();
-    std::copy(mono, mono + std::max(count, 0), input);
-
     engineSwitch_.saveDryForFade(mono, mono, count);
-    noiseSource_.process(mono, count);
-    bandSplitter_.process(mono, left, right, count);
+    // The noise goes into channel A's buffer and the splitter copies it for
+    // channel B, so mono keeps the input: the input meter is measured before
+    // the noise is added.
+    noiseSource_.process(mono, left, count);
+    bandSplitter_.processInPlace(left, right, count);
     AmpChannel::processPair(channelA_, left, channelB_, right, count);
-    channelMixer_.process(left, right, mono, count);
-    graphicEq_.process(mono, count);
+    double* work = monoWork_.data();
+    channelMixer_.process(left, right, work, count);
+    graphicEq_.process(work, count);
     // Bright, Deep and the cabinet's low-passes form one chain.
     const BiquadLane tone[] = {
-        {&brightFilter1_, mono, 0}, {&brightFilter2_, mono, 1}, {&deepFilter_, mono, 2}};
-    cabinet_.process(mono, left, right, count, tone, 3);
+        {&brightFilter1_, work, 0}, {&brightFilter2_, work, 1}, {&deepFilter_, work, 2}};
+    cabinet_.process(work, left, right, count, tone, 3);
     chorus_.process(left, right, count);
     reverb_.process(left, right, count);
 
     // The output meter's one hold is shared by both channels.
     double inputLevel = inputMeterLevel_;
     double outputLevel = outputMeterLevel_;
-    meterMonoAndStereo(inputLevel, input, outputLevel, left, right, meterDecay_, count);
+    meterMonoAndStereo(inputLevel, mono, outputLevel, left, right, meterDecay_, count);
     inputMeterLevel_ = inputLevel;
     outputMeterLevel_ = outputLevel;
 

@@ -1,5 +1,6 @@
 #include "engine/noise.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -122,13 +123,25 @@ void NoiseSource::setSampleRate(double fs) {
 }
 
 void NoiseSource::process(double* buf, int n) {
-    if (!switch_.active()) {
-        return;
+    if (switch_.active()) {
+        addNoise(buf, buf, n);
     }
-    switch_.saveDryForFade(buf, n);
+}
+
+void NoiseSource::process(const double* in, double* out, int n) {
+    if (switch_.active()) {
+        addNoise(in, out, n);
+    } else {
+        std::copy(in, in + std::max(n, 0), out);
+    }
+}
+
+void NoiseSource::addNoise(const double* in, double* out, int n) {
+    switch_.saveDryForFade(in, n);
     const double span = 2.0 * amplitude_;
-    generator_.forEachUnit(n, [buf, span](int i, double r) { buf[i] = buf[i] + (r - 0.5) * span; });
-    switch_.crossfade(buf, n);
+    generator_.forEachUnit(n,
+                           [in, out, span](int i, double r) { out[i] = in[i] + (r - 0.5) * span; });
+    switch_.crossfade(out, n);
 }
 
 bool NoiseSource::reserve(int n) {

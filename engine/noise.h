@@ -112,6 +112,9 @@ class NoiseSource {
     void setSampleRate(double fs);
     // Adds noise uniform in [-amplitude, +amplitude) to buf.
     void process(double* buf, int n);
+    // process on a copy: out gets in plus the noise, in is left as it is; the
+    // two buffers are distinct.
+    void process(const double* in, double* out, int n);
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);
@@ -124,6 +127,9 @@ class NoiseSource {
     double sampleRate() const { return sampleRate_; }
 
   private:
+    // out = in plus noise, through the switch's fade; in may be out.
+    void addNoise(const double* in, double* out, int n);
+
     double amplitude_ = 0.0;
     double sampleRate_ = 0.0;
     ModuleBase switch_;

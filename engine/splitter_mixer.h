@@ -23,6 +23,9 @@ class BandSplitter {
     void setSampleRate(double fs);
     // outA gets the low band, outB the high band; the three buffers are distinct.
     void process(const double* in, double* outA, double* outB, int n);
+    // process with the input already in a: a gets the low band, b the high
+    // band; the two buffers are distinct.
+    void processInPlace(double* a, double* b, int n);
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);

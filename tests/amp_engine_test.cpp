@@ -201,6 +201,8 @@ TEST(AmpEngine, MetersGiveTheBitsOfThePlainRuleOverEveryBlockLength) {
                 const double r = run.right[k] * run.right[k];
                 out = r >= out ? r : out;
             }
+            // The caller's mono buffer keeps the input.
+            ASSERT_EQ(run.mono, input);
             ASSERT_EQ(engine.inputMeterLevel(), in) << round << " " << n;
             ASSERT_EQ(engine.outputMeterLevel(), out) << round << " " << n;
         }

@@ -190,7 +190,7 @@ struct PlainNoise {
     }
 };
 
-TEST(NoiseSource, BlocksMatchThePlainSourceThroughSwitchAndLevelChanges) {
+TEST(NoiseSource, BothFormsMatchThePlainSourceThroughSwitchAndLevelChanges) {
     struct Step {
         int n;
         int index;  // -1: no change before this block
@@ -203,11 +203,13 @@ TEST(NoiseSource, BlocksMatchThePlainSourceThroughSwitchAndLevelChanges) {
         {512, -1, 0.0}, {64, NoiseSource::kOn, 1.0},         {512, NoiseSource::kLevelDb, -150.0},
         {1, -1, 0.0},   {511, NoiseSource::kAmplitude, 0.25}};
     NoiseSource fast;
+    NoiseSource copying;
     PlainNoise plain;
     int t = 0;
     for (const Step& st : steps) {
         if (st.index >= 0) {
             fast.setParameter(st.index, st.x);
+            copying.setParameter(st.index, st.x);
             if (st.index == NoiseSource::kOn) {
                 plain.base.setEnabled(st.x);
             } else {
@@ -217,9 +219,14 @@ TEST(NoiseSource, BlocksMatchThePlainSourceThroughSwitchAndLevelChanges) {
         std::vector<double> a(static_cast<std::size_t>(st.n));
         for (double& v : a) v = 0.3 * std::sin(0.01 * t++);
         std::vector<double> b = a;
+        const std::vector<double> in = a;
+        std::vector<double> c(a.size());
         fast.process(a.data(), st.n);
         plain.process(b.data(), st.n);
+        copying.process(in.data(), c.data(), st.n);
         ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(double)))
+            << st.n << " at " << t;
+        ASSERT_EQ(0, std::memcmp(c.data(), b.data(), c.size() * sizeof(double)))
             << st.n << " at " << t;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -64,6 +65,45 @@ TEST(BandSplitter, NormalModeCopiesInputToBothOutputs) {
     EXPECT_EQ(a, in);
     EXPECT_EQ(b, in);
     EXPECT_EQ(s.crossover(), 1000.0);  // kept for a return to Biamp
+}
+
+// With the input already in channel A's buffer, the splitter gives the bits
+// of the copying form, through mode and crossover changes between blocks of
+// every length.
+TEST(BandSplitter, InPlaceFormMatchesTheCopyingForm) {
+    struct Step {
+        int n;
+        int index;  // -1: no change
+        double x;
+    };
+    const Step steps[] = {{512, -1, 0},
+                          {1, BandSplitter::kMode, 0.0},
+                          {3, -1, 0},
+                          {511, -1, 0},
+                          {512, -1, 0},
+                          {64, BandSplitter::kMode, 1.0},
+                          {512, BandSplitter::kCrossover, 300.0},
+                          {511, -1, 0},
+                          {3, BandSplitter::kMode, 0.0},
+                          {512, -1, 0},
+                          {1, -1, 0}};
+    BandSplitter copying;
+    BandSplitter inPlace;
+    int t = 0;
+    for (const Step& st : steps) {
+        if (st.index >= 0) {
+            copying.setParameter(st.index, st.x);
+            inPlace.setParameter(st.index, st.x);
+        }
+        std::vector<double> in = noise(st.n, 100 + t);
+        t += st.n;
+        std::vector<double> a(in.size()), b(in.size());
+        copying.process(in.data(), a.data(), b.data(), st.n);
+        std::vector<double> a2 = in, b2(in.size());
+        inPlace.processInPlace(a2.data(), b2.data(), st.n);
+        ASSERT_EQ(0, std::memcmp(a.data(), a2.data(), a.size() * sizeof(double))) << t;
+        ASSERT_EQ(0, std::memcmp(b.data(), b2.data(), b.size() * sizeof(double))) << t;
+    }
 }
 
 TEST(BandSplitter, RepeatedModeChangesNothing) {

@@ -490,9 +490,10 @@ void AmpEngine::processBlock(double* mono, double* left, double* right, int coun
     engineSwitch_.saveDryForFade(mono, mono, count);
     // The noise goes into channel A's buffer and the splitter copies it for
     // channel B, so mono keeps the input: the input meter is measured before
-    // the noise is added.
+    // the noise is added. A channel B that is off fills its buffer with
+    // silence itself.
     noiseSource_.process(mono, left, count);
-    bandSplitter_.processInPlace(left, right, count);
+    bandSplitter_.processInPlace(left, right, count, channelB_.base().active());
     AmpChannel::processPair(channelA_, left, channelB_, right, count);
     double* work = monoWork_.data();
     channelMixer_.process(left, right, work, count);

@@ -158,10 +158,8 @@ void GainNetwork::design(GainNetworkSet& set) const {
 
 namespace {
 
-inline double filterSample(GainNetworkSet& s, double x) {
-    const GainNetworkCoefficients& k = s.k;
-    double y = k.b[0] * x + k.b[1] * s.x[0] + k.b[2] * s.x[1] + k.b[3] * s.x[2] + k.na[0] * s.y[0] +
-               k.na[1] * s.y[1] + k.na[2] * s.y[2];
+// Guards the new output and moves it and the input into the histories.
+inline double pushSample(GainNetworkSet& s, double x, double y) {
     y = denormalGuard(y);
     s.y[2] = s.y[1];
     s.y[1] = s.y[0];
@@ -172,6 +170,13 @@ inline double filterSample(GainNetworkSet& s, double x) {
     return y;
 }
 
+inline double filterSample(GainNetworkSet& s, double x) {
+    const GainNetworkCoefficients& k = s.k;
+    return pushSample(s, x,
+                      k.b[0] * x + k.b[1] * s.x[0] + k.b[2] * s.x[1] + k.b[3] * s.x[2] +
+                          k.na[0] * s.y[0] + k.na[1] * s.y[1] + k.na[2] * s.y[2]);
+}
+
 // The steady filter of a first-order set (topology 0, the one the channels
 // use) without the terms of the orders it does not have. Each of those is a
 // zero coefficient times a finite value, a signed zero; adding a signed zero
@@ -180,15 +185,7 @@ inline double filterSample(GainNetworkSet& s, double x) {
 // input and output that meets a zero coefficient is finite.
 inline double filterFirstOrder(GainNetworkSet& s, double x) {
     const GainNetworkCoefficients& k = s.k;
-    double y = k.b[0] * x + k.b[1] * s.x[0] + k.na[0] * s.y[0];
-    y = denormalGuard(y);
-    s.y[2] = s.y[1];
-    s.y[1] = s.y[0];
-    s.y[0] = y;
-    s.x[2] = s.x[1];
-    s.x[1] = s.x[0];
-    s.x[0] = x;
-    return y;
+    return pushSample(s, x, k.b[0] * x + k.b[1] * s.x[0] + k.na[0] * s.y[0]);
 }
 
 // Whether filterFirstOrder gives filterSample's bits over this block: the set

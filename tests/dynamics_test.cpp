@@ -135,6 +135,11 @@ TEST(CompressorTest, SwitchedOffPassesInputUnchanged) {
     EXPECT_EQ(y, x);
 }
 
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 // The compressor as plainly written from its public pieces: the dry copy on
 // every block, the idle set's envelope copied on every steady sample, the
 // envelope step and the gain law spelt out.
@@ -275,10 +280,8 @@ TEST(CompressorTest, EveryPathGivesTheBitsOfThePlainCompressor) {
             } else {
                 Compressor::processPair(comp, x.data(), partner, other.data(), st.n);
             }
-            ASSERT_EQ(0, std::memcmp(x.data(), expected.data(), n * sizeof(double)))
-                << form << " at " << t;
-            ASSERT_EQ(0, std::memcmp(other.data(), expectedOther.data(), n * sizeof(double)))
-                << form << " at " << t;
+            ASSERT_TRUE(sameBits(x, expected)) << form << " at " << t;
+            ASSERT_TRUE(sameBits(other, expectedOther)) << form << " at " << t;
         }
     }
 }

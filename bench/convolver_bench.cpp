@@ -26,8 +26,14 @@ std::vector<double> noise(int n, unsigned seed) {
     return v;
 }
 
+// Argument 1 takes the 256-bit kernels where the processor has them, 0 the
+// 128-bit ones.
 void BM_PartitionedConvolver1024(benchmark::State& state) {
     auto conv = std::make_unique<flm::PartitionedConvolver>();
+    if (conv->useWideKernels(state.range(0) != 0) != (state.range(0) != 0)) {
+        state.SkipWithError("no 256-bit kernels on this processor");
+        return;
+    }
     const std::vector<double> h = noise(kTaps, 1u);
     const std::vector<double> in = noise(kBlock, 2u);
     std::vector<double> out(kBlock);
@@ -38,7 +44,26 @@ void BM_PartitionedConvolver1024(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
-BENCHMARK(BM_PartitionedConvolver1024);
+BENCHMARK(BM_PartitionedConvolver1024)->Arg(0)->Arg(1);
+
+// The cabinet's load: a 1024-tap response in blocks of 512.
+void BM_PartitionedConvolver1024Block512(benchmark::State& state) {
+    constexpr int kEngineBlock = 512;
+    auto conv = std::make_unique<flm::PartitionedConvolver>(kTaps);
+    const std::vector<double> h = noise(kTaps, 1u);
+    const std::vector<double> in = noise(kBlock, 2u);
+    std::vector<double> left(kBlock);
+    std::vector<double> right(kBlock);
+    conv->loadImpulse(h.data(), kTaps);
+    for (auto _ : state) {
+        for (int i = 0; i < kBlock; i += kEngineBlock) {
+            conv->process(in.data() + i, left.data() + i, right.data() + i, kEngineBlock);
+        }
+        benchmark::DoNotOptimize(right.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_PartitionedConvolver1024Block512);
 
 // Direct form with a doubled history so the newest taps are contiguous.
 void BM_DirectFir1024(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/biquad.h"
+#include "engine/cpu_features.h"
 #include "engine/denormal.h"
 #include "engine/graphic_eq.h"
 
@@ -85,5 +86,40 @@ void BM_GraphicEqSteady(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 BENCHMARK(BM_GraphicEqSteady);
+
+// Steady chains through processBiquadLanes: range(0) stages per chain,
+// range(1) chains (each on its own buffer), range(2) 1 to force the baseline
+// kernels. Items are samples of one buffer.
+void BM_BiquadLanes(benchmark::State& state) {
+    const int stages = static_cast<int>(state.range(0));
+    const int chains = static_cast<int>(state.range(1));
+    flm::setBaselineKernelsForced(state.range(2) != 0);
+    std::vector<flm::Biquad> filters(static_cast<std::size_t>(stages * chains));
+    for (std::size_t k = 0; k < filters.size(); ++k) {
+        filters[k].setAllParameters(true, k % 3 == 2 ? 2 : 10, 100.0 * static_cast<double>(k + 1),
+                                    0.7, k % 2 == 0 ? 3.0 : -3.0);
+    }
+    std::vector<std::vector<double>> bufs(static_cast<std::size_t>(chains), testBlock());
+    std::vector<flm::BiquadLane> lanes;
+    for (int c = 0; c < chains; ++c) {
+        for (int k = 0; k < stages; ++k) {
+            lanes.push_back({&filters[static_cast<std::size_t>(c * stages + k)],
+                             bufs[static_cast<std::size_t>(c)].data(), k});
+        }
+    }
+    const int n = static_cast<int>(lanes.size());
+    for (int i = 0; i < 8; ++i) flm::processBiquadLanes(lanes.data(), n, kBlock);
+    for (auto _ : state) {
+        flm::processBiquadLanes(lanes.data(), n, kBlock);
+        benchmark::DoNotOptimize(bufs[0].data());
+    }
+    flm::setBaselineKernelsForced(false);
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.SetLabel(state.range(2) != 0 ? "baseline" : (flm::cpuHasAvx2() ? "avx2" : "baseline"));
+}
+BENCHMARK(BM_BiquadLanes)
+    ->ArgNames({"stages", "chains", "baseline"})
+    ->ArgsProduct({{3, 4, 5, 7, 13}, {1}, {0, 1}})
+    ->ArgsProduct({{1, 2, 3}, {2}, {0, 1}});
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/chorus.h"
+#include "engine/cpu_features.h"
 #include "engine/noise.h"
 #include "engine/reverb.h"
 
@@ -29,7 +30,9 @@ std::vector<double> testSignal(int n, double phase) {
     return out;
 }
 
+// range(0) 1 forces the baseline kernels.
 void BM_ReverbProcess(benchmark::State& state) {
+    const flm::ScopedBaselineKernels kernels(state.range(0) != 0);
     flm::ReverbUnit reverb;
     reverb.setParameter(1, -20.0);
     const std::vector<double> in = testSignal(kBlock, 0.0);
@@ -41,8 +44,9 @@ void BM_ReverbProcess(benchmark::State& state) {
         benchmark::DoNotOptimize(l.data());
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
+    state.SetLabel(flm::avx2Enabled() ? "avx2" : "baseline");
 }
-BENCHMARK(BM_ReverbProcess);
+BENCHMARK(BM_ReverbProcess)->ArgName("baseline")->Arg(0)->Arg(1);
 
 void BM_ChorusProcess(benchmark::State& state) {
     auto chorus = std::make_unique<flm::StereoChorus>();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/coefficient_crossfade.h"
+#include "engine/denormal.h"
 #include "engine/module_base.h"
 
 namespace flm {
@@ -53,6 +54,18 @@ struct BiquadSet {
     double x1, x2, y1, y2;
 };
 
+// One sample x through a set: the five-term sum in the order of
+// BiquadCoefficients, guarded, then the state moved on.
+inline double biquadStep(BiquadSet& s, double x) {
+    double y = s.c.na1 * s.y1 + s.c.na2 * s.y2 + s.c.b0 * x + s.c.b1 * s.x1 + s.c.b2 * s.x2;
+    y = denormalGuard(y);
+    s.y2 = s.y1;
+    s.y1 = y;
+    s.x2 = s.x1;
+    s.x1 = x;
+    return y;
+}
+
 struct BiquadLane;
 void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count);
 
@@ -93,6 +106,9 @@ class Biquad {
     // On, not switching and not changing design: process() would only run
     // the current set, so a caller may run that set itself.
     bool steady() const;
+    // That set, for a caller running it with biquadStep; the caller also
+    // reserves each block's length, as process() would.
+    BiquadSet& steadySet() { return sets_.current(); }
 
   private:
     friend void processBiquadLanes(const BiquadLane* lanes, int laneCount, int count);

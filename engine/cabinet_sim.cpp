@@ -24,7 +24,7 @@ int rateSetOffsetFor(double rate) {
 
 }  // namespace
 
-CabinetSim::CabinetSim() {
+CabinetSim::CabinetSim() : convolver_(kCabinetTaps) {
     lowPass1_.setAllParameters(true, kBiquadLowPass2, 4590.0, 1.57, 0.0);
     lowPass2_.setAllParameters(true, kBiquadLowPass2, 4520.0, 0.728, 0.0);
     setSampleRate(44100.0);

@@ -167,18 +167,28 @@ double StereoChorus::tapDelay(double theta) const {
     return (std::sin(theta) + 1.0) * current_[kSweep] + current_[kCentre];
 }
 
-double StereoChorus::readLine(const double* line, double delay) const {
-    const double whole = std::floor(delay);
-    const double f = delay - whole;
+inline double StereoChorus::readLineAt(const double* line, double delay, int write) {
+    double whole;
     unsigned back = 0;
-    if (whole >= 0.0 && whole < 2147483648.0) {
-        back = static_cast<unsigned>(whole);
-    } else if (whole >= 2147483648.0 && std::isfinite(whole)) {
-        // A delay beyond the ring reads older material around it.
-        back = static_cast<unsigned>(std::fmod(whole, static_cast<double>(kLineLength)));
+    if (delay >= 0.0 && delay < 2147483648.0) {
+        // Truncation is the floor here, and cheaper than the library's.
+        const int truncated = static_cast<int>(delay);
+        whole = static_cast<double>(truncated);
+        back = static_cast<unsigned>(truncated);
+    } else {
+        whole = std::floor(delay);
+        if (whole >= 2147483648.0 && std::isfinite(whole)) {
+            // A delay beyond the ring reads older material around it.
+            back = static_cast<unsigned>(std::fmod(whole, static_cast<double>(kLineLength)));
+        }
     }
-    const unsigned i = (static_cast<unsigned>(write_) - back) & kLineMask;
+    const double f = delay - whole;
+    const unsigned i = (static_cast<unsigned>(write) - back) & kLineMask;
     return (1.0 - f) * line[i] + f * line[(i - 1u) & kLineMask];
+}
+
+double StereoChorus::readLine(const double* line, double delay) const {
+    return readLineAt(line, delay, write_);
 }
 
 void StereoChorus::fullSample(double& left, double& right) {
@@ -203,37 +213,114 @@ void StereoChorus::runFull(double* left, double* right, int n, bool glide) {
     }
 }
 
+StereoChorus::SteadyMix StereoChorus::steadyMix() const {
+    return {current_[kG0],  current_[kG1], current_[kG2],    current_[kG3],    current_[kG4],
+            current_[kWet], dryGain_,      current_[kSweep], current_[kCentre]};
+}
+
 // The full formula without the taps whose gain is zero (g0 is never zero in
 // a mode); same operations in the same order, so the same results.
 template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+__attribute__((always_inline)) inline void StereoChorus::steadyTaps(const SteadyMix& m,
+                                                                    double& left, double& right,
+                                                                    const double* sines,
+                                                                    int write) const {
+    // Tap delay from the sine of its phase, as tapDelay takes it.
+    const auto delay = [&m](double sine) { return (sine + 1.0) * m.sweep + m.centre; };
+    const double d0 = delay(sines[0]);
+    double wetLeft = m.g0 * readLineAt(lineLeft_, d0, write);
+    if (kUseG1) {
+        wetLeft += m.g1 * readLineAt(lineLeft_, delay(sines[1]), write);
+    }
+    double wetRight = 0.0;
+    if (kUseG2) {
+        wetRight = m.g2 * readLineAt(lineRight_, d0, write);
+    }
+    if (kUseG3) {
+        const double t = m.g3 * readLineAt(lineRight_, delay(sines[2]), write);
+        wetRight = kUseG2 ? wetRight + t : t;
+    }
+    if (kUseG4) {
+        wetRight += m.g4 * readLineAt(lineRight_, delay(sines[3]), write);
+    }
+    left = m.dry * left + m.wet * wetLeft;
+    right = m.dry * right + m.wet * wetRight;
+}
+
+// The sines of the taps in use at the LFO's phase now, in steadyTaps' order.
+template <bool kUseG1, bool kUseG3, bool kUseG4>
+void StereoChorus::tapSines(double* sines) const {
+    sines[0] = std::sin(phase_);
+    if (kUseG1) {
+        sines[1] = std::sin(phase_ + offsetThreeQuarters_);
+    }
+    if (kUseG3) {
+        sines[2] = std::sin(phase_ + offsetHalf_);
+    }
+    if (kUseG4) {
+        sines[3] = std::sin(phase_ + offsetQuarter_);
+    }
+}
+
+// Where no tap can reach round the ring into the samples ahead, the lines
+// are written and the sines taken for a stretch first, then the taps read:
+// the sines no longer wait on the reads, nor the reads on the sines.
+template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
 void StereoChorus::runSteady(double* left, double* right, int n) {
-    const double g0 = current_[kG0];
-    const double g1 = current_[kG1];
-    const double g2 = current_[kG2];
-    const double g3 = current_[kG3];
-    const double g4 = current_[kG4];
-    const double wet = current_[kWet];
+    if (!stretchesFit()) {
+        runSteadyInTurn<kUseG1, kUseG2, kUseG3, kUseG4>(left, right, n);
+        return;
+    }
+    constexpr int kStretch = kSteadyStretch;
+    const SteadyMix mix = steadyMix();
+    double sines[kStretch][4];
+    int writes[kStretch];
+    // With steady filters they run here, one sample at a time, beside the
+    // sines, instead of waiting on each other's recursion ahead of them.
+    const bool ownFilters = ownFilters_;
+    const double increment = current_[kIncrement];
+    BiquadSet setLeft = filterLeft_.steadySet();
+    BiquadSet setRight = filterRight_.steadySet();
+    for (int start = 0; start < n; start += kStretch) {
+        const int m = std::min(kStretch, n - start);
+        double* l = left + start;
+        double* r = right + start;
+        for (int i = 0; i < m; ++i) {
+            if (ownFilters) {
+                write_ = static_cast<int>((static_cast<unsigned>(write_) + 1u) & kLineMask);
+                lineLeft_[write_] = biquadStep(setLeft, l[i]);
+                lineRight_[write_] = biquadStep(setRight, r[i]);
+                phase_ += increment;
+            } else {
+                writeAndAdvance(l[i], r[i]);
+            }
+            writes[i] = write_;
+            tapSines<kUseG1, kUseG3, kUseG4>(sines[i]);
+        }
+        for (int i = 0; i < m; ++i) {
+            steadyTaps<kUseG1, kUseG2, kUseG3, kUseG4>(mix, l[i], r[i], sines[i], writes[i]);
+        }
+    }
+    if (ownFilters) {
+        filterLeft_.steadySet() = setLeft;
+        filterRight_.steadySet() = setRight;
+    }
+}
+
+// runSteady one sample at a time, for taps that may reach round the ring.
+template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+void StereoChorus::runSteadyInTurn(double* left, double* right, int n) {
+    const SteadyMix mix = steadyMix();
     for (int i = 0; i < n; ++i) {
         writeAndAdvance(left[i], right[i]);
-        const double d0 = tapDelay(phase_);
-        double wetLeft = g0 * readLine(lineLeft_, d0);
-        if (kUseG1) {
-            wetLeft += g1 * readLine(lineLeft_, tapDelay(phase_ + offsetThreeQuarters_));
-        }
-        double wetRight = 0.0;
-        if (kUseG2) {
-            wetRight = g2 * readLine(lineRight_, d0);
-        }
-        if (kUseG3) {
-            const double t = g3 * readLine(lineRight_, tapDelay(phase_ + offsetHalf_));
-            wetRight = kUseG2 ? wetRight + t : t;
-        }
-        if (kUseG4) {
-            wetRight += g4 * readLine(lineRight_, tapDelay(phase_ + offsetQuarter_));
-        }
-        left[i] = dryGain_ * left[i] + wet * wetLeft;
-        right[i] = dryGain_ * right[i] + wet * wetRight;
+        double sines[4];
+        tapSines<kUseG1, kUseG3, kUseG4>(sines);
+        steadyTaps<kUseG1, kUseG2, kUseG3, kUseG4>(mix, left[i], right[i], sines, write_);
     }
+}
+
+bool StereoChorus::stretchesFit() const {
+    return farthestTap() + kSteadyStretch + 1 < kLineLength;
 }
 
 int StereoChorus::farthestTap() const {
@@ -301,7 +388,18 @@ void StereoChorus::process(double* left, double* right, int n) {
             run = &StereoChorus::runFullSteady;
         }
     }
-    if (filterLeft_.steady() && filterRight_.steady()) {
+    const bool steadyFilters = filterLeft_.steady() && filterRight_.steady();
+    const bool steadyRun =
+        run != &StereoChorus::runFullGliding && run != &StereoChorus::runFullSteady;
+    if (steadyFilters && steadyRun && stretchesFit()) {
+        // The steady loop runs the filters itself; their room grows as
+        // process() would grow it.
+        filterLeft_.reserve(n);
+        filterRight_.reserve(n);
+        ownFilters_ = true;
+        (this->*run)(left, right, n);
+        ownFilters_ = false;
+    } else if (steadyFilters) {
         // Steady filters give the same samples over a stretch as one at a
         // time, so they run ahead over each stretch, side by side.
         constexpr int kStretch = 256;

@@ -54,6 +54,8 @@ class StereoChorus {
     friend struct StereoChorusTestAccess;
 
     static constexpr int kLineLength = 32768;
+    // Samples runSteady writes ahead of its taps.
+    static constexpr int kSteadyStretch = 64;
     static constexpr unsigned kLineMask = kLineLength - 1;
 
     // The glided quantities, in the order they glide.
@@ -69,16 +71,36 @@ class StereoChorus {
     double tapDelay(double theta) const;
     // Line value at a delay, interpolated between its two neighbouring samples.
     double readLine(const double* line, double delay) const;
+    // The same, delayed from the sample written at write.
+    static double readLineAt(const double* line, double delay, int write);
     // Both channels of one sample by the full routing formula.
     void fullSample(double& left, double& right);
 
+    // The gains and glided values a steady block runs with.
+    struct SteadyMix {
+        double g0, g1, g2, g3, g4, wet, dry, sweep, centre;
+    };
+    SteadyMix steadyMix() const;
+    // Both channels of one steady sample from the taps in use: sines holds
+    // their sines (phase, + 3/2 pi, + pi, + pi/2), write the index they
+    // are read back from.
+    template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+    void steadyTaps(const SteadyMix& m, double& left, double& right, const double* sines,
+                    int write) const;
+    template <bool kUseG1, bool kUseG3, bool kUseG4>
+    void tapSines(double* sines) const;
     template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
     void runSteady(double* left, double* right, int n);
+    template <bool kUseG1, bool kUseG2, bool kUseG3, bool kUseG4>
+    void runSteadyInTurn(double* left, double* right, int n);
     void runFull(double* left, double* right, int n, bool glide);
     void runFullGliding(double* left, double* right, int n) { runFull(left, right, n, true); }
     void runFullSteady(double* left, double* right, int n) { runFull(left, right, n, false); }
     // Samples the lines must hold before the farthest tap reads written ones.
     int farthestTap() const;
+    // Whether no tap can reach round the ring into a steady stretch's
+    // samples ahead, so that runSteady may write them before reading.
+    bool stretchesFit() const;
     // Carries out a switch-on at the start of a block.
     void takeSwitchOn();
 
@@ -89,6 +111,8 @@ class StereoChorus {
     // by writeAndAdvance instead of running the filters one sample at a time.
     const double* filteredLeft_ = nullptr;
     const double* filteredRight_ = nullptr;
+    // While set, runSteady runs the steady filters itself.
+    bool ownFilters_ = false;
     double lineLeft_[kLineLength];
     double lineRight_[kLineLength];
     int write_ = 0;

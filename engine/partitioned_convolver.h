@@ -4,6 +4,7 @@
 // block so that the cost per sample stays nearly even.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/fft_real.h"
@@ -20,6 +21,10 @@ struct ConvolverPartition {
 constexpr int kConvolverPartitionRows = 17;
 extern const ConvolverPartition kConvolverPartitions[kConvolverPartitionRows];
 
+// The row a response of `length` taps takes: row 0 for one tap or none, else
+// the first row whose table holds it (the last for anything longer).
+const ConvolverPartition& convolverPartitionFor(int length);
+
 class PartitionedConvolver {
   public:
     static constexpr int kMaxLength = 65536;
@@ -28,10 +33,14 @@ class PartitionedConvolver {
     static constexpr int kMaxPartitions = 31;
 
     // Starts with a unit impulse loaded, so a new convolver is the identity.
-    PartitionedConvolver();
+    // It takes responses of up to `longestResponse` taps (at most
+    // kMaxLength); a convolver for short ones prepares only the transforms
+    // they need, which makes the first one in a process quicker to build.
+    explicit PartitionedConvolver(int longestResponse = kMaxLength);
 
-    // Replaces the response (lengths above kMaxLength keep the first taps;
-    // lengths of 0 or less give silence) and discards all history.
+    // Replaces the response (lengths above the longest the convolver takes
+    // keep the first taps; lengths of 0 or less give silence) and discards
+    // all history.
     void loadImpulse(const double* response, int length);
     // Convolves count samples into outLeft and copies them to outRight.
     void process(const double* in, double* outLeft, double* outRight, int count);
@@ -46,49 +55,70 @@ class PartitionedConvolver {
     int smallCount() const { return small_.count; }
     int largeCount() const { return large_.count; }
 
+    // True when this processor can run the 256-bit kernels.
+    static bool wideKernelsAvailable();
+    // Picks the 256-bit kernels (when available) or the 128-bit ones; both
+    // give the same bits. New convolvers take the wide ones when
+    // avx2Enabled() says so (FLM_BASELINE_KERNELS=1 keeps them narrow).
+    // Returns whether the wide kernels are now in use.
+    bool useWideKernels(bool wide);
+
+    // The inner loops, one set per instruction set.
+    struct Kernels;
+
   private:
+    static constexpr int kChunk = 256;
+
     // One tier of uniform partitions of `size` taps in frames of 2 size.
     template <int MaxSize>
     struct Tier {
         static constexpr int kFrame = 2 * MaxSize;
+        // A spectrum of a frame has kFrame / 2 + 1 bins; rows are padded so
+        // that every row starts on a cache line.
+        static constexpr int kBins = kFrame + 8;
 
-        // Spectra of the partitions, each stored in the upper half of its frame.
-        alignas(64) double spectra[kMaxPartitions][static_cast<std::size_t>(kFrame)];
-        // Input frames; ring[0] collects the block, ring[1] the block beside the
-        // previous one, ring[j + 1] holds the spectrum of j blocks ago.
-        alignas(64) double frames[kMaxPartitions + 1][static_cast<std::size_t>(kFrame)];
-        double* ring[kMaxPartitions + 1];
-        // Time-domain output of the next block in its lower half while the
-        // spectral sum of the older partitions is rebuilt in place.
-        alignas(64) double accumulator[static_cast<std::size_t>(kFrame)];
+        // Spectra of the partitions.
+        alignas(64) double spectra[kMaxPartitions][static_cast<std::size_t>(kBins)];
+        // Spectra of past input frames; ring[j] is the frame of j + 1 blocks ago.
+        alignas(64) double history[kMaxPartitions][static_cast<std::size_t>(kBins)];
+        double* ring[kMaxPartitions];
+        // Partition spectra in the order of ring: 1 to count - 1, then 0.
+        const double* order[kMaxPartitions];
+        // The previous block, then the current one as far as it has come.
+        alignas(64) double input[static_cast<std::size_t>(kFrame)];
+        // Spectral sum for the next block's output, rebuilt during this block.
+        alignas(64) double sum[static_cast<std::size_t>(kBins)];
+        // Twice this block's output in its lower half (the upper half is the
+        // transform's scratch).
+        alignas(64) double output[static_cast<std::size_t>(kFrame)];
         int size = 0;
         int count = 0;
-        int mask = 0;
         int length = 0;
         int position = 0;
-        int upperPosition = 0;
         // Positions below this have had their pairs rebuilt (always even).
         int rebuilt = 0;
 
         void load(const double* response, int n, int first, int partSize, int partCount,
                   RealFft& fft);
-        double step(double x, RealFft& fft);
-        // Rebuilds the pairs (p - 1, p) and (size + p - 1, size + p) of every
-        // odd p below end (even) not yet rebuilt; both values of each lower
-        // pair must have been heard.
-        void rebuildUpTo(int end);
+        // Adds the tier's share of n outputs to y, taking the inputs x.
+        void run(const double* x, double* y, int n, RealFft& fft, const Kernels& kernels);
+        // Sums the bin pairs (p - 1, p) and (size + p - 1, size + p) over the
+        // older partitions for every odd p below end (even) not yet rebuilt.
+        void rebuildUpTo(int end, const Kernels& kernels);
+        // Where the upper half's pairs for the lower half's end stop.
+        int upperEnd(int end) const;
         void clearHistory();
-        void endBlock(RealFft& fft);
+        void endBlock(RealFft& fft, const Kernels& kernels);
     };
 
-    // Twice the head size, so the newest S inputs are always contiguous.
-    double headRing_[2 * kMaxSmallSize];
-    // Head taps in reverse order, matching the ring's oldest-first layout.
+    // The S - 1 inputs before the chunk, oldest first, then the chunk.
+    double headLine_[kMaxSmallSize - 1 + kChunk];
+    // Head taps in reverse order, matching the line's oldest-first layout.
     double headTaps_[kMaxSmallSize];
-    int headPosition_ = 0;
     int headSize_ = 1;
-    int headMask_ = 0;
+    int longestResponse_;
 
+    const Kernels* kernels_;
     Tier<kMaxSmallSize> small_;
     Tier<kMaxLargeSize> large_;
     RealFft fft_;

@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define FLM_REVERB_AVX2 1
+#endif
+
+#include "engine/cpu_features.h"
 
 namespace flm {
 
@@ -210,27 +216,53 @@ struct CombRun {
     double g, d, oneMinusD, lowpass, lastOutput;
 };
 
-// One allpass over n samples in place; no sample reads back what this
-// stretch wrote, since n is at most the line's length.
+// The first samples of an allpass stretch of run samples (line and x
+// both start at the stretch), as many as fill whole registers; returns
+// how many it did. The rest go one at a time.
+int allpassWide(double* line, double* x, int run, double g) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d gv = _mm_set1_pd(g);
+    const __m128d guard = _mm_set1_pd(1e-10);
+    for (; k + 2 <= run; k += 2) {
+        const __m128d b = _mm_loadu_pd(line + k);
+        const __m128d in = _mm_loadu_pd(x + k);
+        const __m128d fed = _mm_add_pd(_mm_mul_pd(b, gv), in);
+        _mm_storeu_pd(line + k, _mm_sub_pd(_mm_add_pd(fed, guard), guard));
+        _mm_storeu_pd(x + k, _mm_sub_pd(b, in));
+    }
+#endif
+    return k;
+}
+
+#if defined(FLM_REVERB_AVX2)
+// allpassWide four samples to a register.
+__attribute__((target("avx2"))) int allpassWideAvx2(double* line, double* x, int run, double g) {
+    int k = 0;
+    const __m256d gv = _mm256_set1_pd(g);
+    const __m256d guard = _mm256_set1_pd(1e-10);
+    for (; k + 4 <= run; k += 4) {
+        const __m256d b = _mm256_loadu_pd(line + k);
+        const __m256d in = _mm256_loadu_pd(x + k);
+        const __m256d fed = _mm256_add_pd(_mm256_mul_pd(b, gv), in);
+        _mm256_storeu_pd(line + k, _mm256_sub_pd(_mm256_add_pd(fed, guard), guard));
+        _mm256_storeu_pd(x + k, _mm256_sub_pd(b, in));
+    }
+    return k;
+}
+#endif
+
+// One allpass over n samples in place, in stretches up to the line's end;
+// no sample reads back what this call wrote, since n is at most the line's
+// length.
+template <int (*Wide)(double*, double*, int, double)>
 void allpassRun(double* buffer, int length, int& position, double g, double& lastOutput, double* x,
                 int n) {
     int i = 0;
     while (i < n) {
         const int run = std::min(n - i, length - position);
         double* line = buffer + position;
-        int k = 0;
-#if defined(__SSE2__)
-        const __m128d gv = _mm_set1_pd(g);
-        const __m128d guard = _mm_set1_pd(1e-10);
-        for (; k + 2 <= run; k += 2) {
-            const __m128d b = _mm_loadu_pd(line + k);
-            const __m128d in = _mm_loadu_pd(x + i + k);
-            const __m128d fed = _mm_add_pd(_mm_mul_pd(b, gv), in);
-            _mm_storeu_pd(line + k, _mm_sub_pd(_mm_add_pd(fed, guard), guard));
-            _mm_storeu_pd(x + i + k, _mm_sub_pd(b, in));
-        }
-#endif
-        for (; k < run; ++k) {
+        for (int k = Wide(line, x + i, run, g); k < run; ++k) {
             const double b = line[k];
             line[k] = denormalGuard(b * g + x[i + k]);
             x[i + k] = b - x[i + k];
@@ -246,6 +278,182 @@ void allpassRun(double* buffer, int length, int& position, double g, double& las
     }
 }
 
+constexpr int kBankCombs = 8;
+constexpr int kAllCombs = 2 * kBankCombs;
+
+// One comb step, as ReverbComb::process takes it.
+inline double combStep(CombRun& r, double m) {
+    const double out = r.buffer[r.position];
+    r.lowpass = denormalGuard(r.oneMinusD * out + r.d * r.lowpass);
+    r.buffer[r.position] = r.lowpass * r.g + m;
+    if (++r.position >= r.length) {
+        r.position = 0;
+    }
+    r.lastOutput = out;
+    return out;
+}
+
+// Samples first..end-1 of both banks, sample by sample as processSample runs
+// them: the bank sums in comb order.
+void combsScalar(CombRun* c, const double* inLeft, const double* inRight, double* outLeft,
+                 double* outRight, int first, int end) {
+    for (int i = first; i < end; ++i) {
+        const double m = (inLeft[i] + inRight[i]) * 0.5;
+        double sums[2] = {0.0, 0.0};
+#pragma GCC unroll 16
+        for (int k = 0; k < kAllCombs; ++k) {
+            sums[k / kBankCombs] += combStep(c[k], m);
+        }
+        outLeft[i] = sums[0];
+        outRight[i] = sums[1];
+    }
+}
+
+#if defined(FLM_REVERB_AVX2)
+// The combs in tiles of four combs by four samples. Within a stretch that no
+// comb wraps in, each comb's four samples are one load and one store; the
+// lowpass recursions run across the combs of a tile, one sample after the
+// other, so the tile is turned round for them and back. Every value goes
+// through the operations of combStep in its order, so the bits are the same.
+__attribute__((target("avx2"))) inline void transpose4(__m256d& r0, __m256d& r1, __m256d& r2,
+                                                       __m256d& r3) {
+    const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
+    const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
+    const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+    r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+    r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+    r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+    r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Four combs of a stretch that none of them wraps in: their lines offset so
+// that sample j of the stretch is line[k][j], their constants spread over
+// registers, and their lowpass states (lane = comb).
+struct CombQuad {
+    double* line[4];
+    __m256d oneMinusD[4];
+    __m256d g[4];
+    __m256d d;
+    __m256d lowpass;
+};
+
+// Samples [j, j + 4) of the two quads of one bank, their sum in comb order;
+// with kKeepLast also each comb's output of the last of these samples. The
+// two quads' recursions are independent, so their steps are interleaved.
+template <bool kKeepLast>
+__attribute__((target("avx2"))) inline void bankTile(CombQuad* quads, const double* m, int j,
+                                                     double* out, double* last) {
+    const __m256d guard = _mm256_set1_pd(1e-10);
+    __m256d a[2][4];
+    __m256d sum = _mm256_setzero_pd();
+#pragma GCC unroll 2
+    for (int q = 0; q < 2; ++q) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const __m256d o = _mm256_loadu_pd(quads[q].line[k] + j);
+            sum = _mm256_add_pd(sum, o);
+            if (kKeepLast) {
+                _mm_storeh_pd(last + 4 * q + k, _mm256_extractf128_pd(o, 1));
+            }
+            a[q][k] = _mm256_mul_pd(quads[q].oneMinusD[k], o);
+        }
+        transpose4(a[q][0], a[q][1], a[q][2], a[q][3]);
+    }
+    _mm256_storeu_pd(out + j, sum);
+#pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
+#pragma GCC unroll 2
+        for (int q = 0; q < 2; ++q) {
+            __m256d lp = _mm256_add_pd(a[q][s], _mm256_mul_pd(quads[q].d, quads[q].lowpass));
+            lp = _mm256_sub_pd(_mm256_add_pd(lp, guard), guard);
+            quads[q].lowpass = lp;
+            a[q][s] = lp;
+        }
+    }
+    const __m256d mv = _mm256_loadu_pd(m + j);
+#pragma GCC unroll 2
+    for (int q = 0; q < 2; ++q) {
+        transpose4(a[q][0], a[q][1], a[q][2], a[q][3]);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            _mm256_storeu_pd(quads[q].line[k] + j,
+                             _mm256_add_pd(_mm256_mul_pd(a[q][k], quads[q].g[k]), mv));
+        }
+    }
+}
+
+template <bool kKeepLast>
+__attribute__((target("avx2"))) inline void combTiles(CombQuad* quads, const double* m, int j,
+                                                      double* outLeft, double* outRight,
+                                                      double* last) {
+    bankTile<kKeepLast>(quads, m, j, outLeft, last);
+    bankTile<kKeepLast>(quads + 2, m, j, outRight, last + 8);
+}
+
+__attribute__((target("avx2"))) void combsAvx2(CombRun* c, const double* inLeft,
+                                               const double* inRight, double* outLeft,
+                                               double* outRight, int n) {
+    constexpr int kChunk = 256;
+    constexpr int kQuads = kAllCombs / 4;
+    double m[kChunk];
+    for (int base = 0; base < n; base += kChunk) {
+        const int chunk = std::min(kChunk, n - base);
+        for (int i = 0; i < chunk; ++i) {
+            m[i] = (inLeft[base + i] + inRight[base + i]) * 0.5;
+        }
+        int i = 0;
+        while (i < chunk) {
+            int run = chunk - i;
+            for (int k = 0; k < kAllCombs; ++k) {
+                run = std::min(run, c[k].length - c[k].position);
+            }
+            const int tiles = run / 4;
+            if (tiles > 0) {
+                CombQuad quads[kQuads];
+                for (int q = 0; q < kQuads; ++q) {
+                    const CombRun* r = c + 4 * q;
+                    for (int k = 0; k < 4; ++k) {
+                        quads[q].line[k] = r[k].buffer + r[k].position - i;
+                        quads[q].oneMinusD[k] = _mm256_set1_pd(r[k].oneMinusD);
+                        quads[q].g[k] = _mm256_set1_pd(r[k].g);
+                    }
+                    quads[q].d = _mm256_set_pd(r[3].d, r[2].d, r[1].d, r[0].d);
+                    quads[q].lowpass =
+                        _mm256_set_pd(r[3].lowpass, r[2].lowpass, r[1].lowpass, r[0].lowpass);
+                }
+                const int lastTile = i + 4 * (tiles - 1);
+                for (int j = i; j < lastTile; j += 4) {
+                    combTiles<false>(quads, m, j, outLeft + base, outRight + base, nullptr);
+                }
+                double last[kAllCombs];
+                combTiles<true>(quads, m, lastTile, outLeft + base, outRight + base, last);
+                for (int q = 0; q < kQuads; ++q) {
+                    double lp[4];
+                    _mm256_storeu_pd(lp, quads[q].lowpass);
+                    for (int k = 0; k < 4; ++k) {
+                        c[4 * q + k].lowpass = lp[k];
+                    }
+                }
+                for (int k = 0; k < kAllCombs; ++k) {
+                    c[k].lastOutput = last[k];
+                    c[k].position += 4 * tiles;
+                    if (c[k].position >= c[k].length) {
+                        c[k].position = 0;
+                    }
+                }
+            }
+            // The samples short of a whole tile, then whatever wraps.
+            const int scalarEnd = i + run;
+            combsScalar(c, inLeft + base, inRight + base, outLeft + base, outRight + base,
+                        i + 4 * tiles, scalarEnd);
+            i = scalarEnd;
+        }
+    }
+}
+
+#endif
+
 }  // namespace
 
 void ReverbNetwork::processBlock(const double* inLeft, const double* inRight, double* outLeft,
@@ -257,24 +465,15 @@ void ReverbNetwork::processBlock(const double* inLeft, const double* inRight, do
         c[k] = {comb.buffer_.get(), comb.length_,  comb.position_,  comb.g_, comb.d_,
                 comb.oneMinusD_,    comb.lowpass_, comb.lastOutput_};
     }
-    // The combs of both banks, sample by sample as processSample runs them.
-    for (int i = 0; i < n; ++i) {
-        const double m = (inLeft[i] + inRight[i]) * 0.5;
-        double sums[2] = {0.0, 0.0};
-#pragma GCC unroll 16
-        for (int k = 0; k < kCombs; ++k) {
-            CombRun& r = c[k];
-            const double out = r.buffer[r.position];
-            r.lowpass = denormalGuard(r.oneMinusD * out + r.d * r.lowpass);
-            r.buffer[r.position] = r.lowpass * r.g + m;
-            if (++r.position >= r.length) {
-                r.position = 0;
-            }
-            r.lastOutput = out;
-            sums[k / kCombsPerBank] += out;
-        }
-        outLeft[i] = sums[0];
-        outRight[i] = sums[1];
+    bool done = false;
+#if defined(FLM_REVERB_AVX2)
+    if (avx2Enabled()) {
+        combsAvx2(c, inLeft, inRight, outLeft, outRight, n);
+        done = true;
+    }
+#endif
+    if (!done) {
+        combsScalar(c, inLeft, inRight, outLeft, outRight, 0, n);
     }
     for (int k = 0; k < kCombs; ++k) {
         ReverbComb& comb = combs_[k];
@@ -284,14 +483,43 @@ void ReverbNetwork::processBlock(const double* inLeft, const double* inRight, do
     }
     for (int k = 0; k < 2 * kAllpassesPerBank; ++k) {
         ReverbAllpass& a = allpasses_[k];
-        allpassRun(a.buffer_.get(), a.length_, a.position_, a.g_, a.lastOutput_,
-                   k < kAllpassesPerBank ? outLeft : outRight, n);
+        double* x = k < kAllpassesPerBank ? outLeft : outRight;
+#if defined(FLM_REVERB_AVX2)
+        if (avx2Enabled()) {
+            allpassRun<allpassWideAvx2>(a.buffer_.get(), a.length_, a.position_, a.g_,
+                                        a.lastOutput_, x, n);
+            continue;
+        }
+#endif
+        allpassRun<allpassWide>(a.buffer_.get(), a.length_, a.position_, a.g_, a.lastOutput_, x, n);
     }
-    for (int i = 0; i < n; ++i) {
+    const double wet = wet_;
+    const double direct = direct_;
+    const double cross = cross_;
+    const double dry = dry_;
+    int i = 0;
+#if defined(__SSE2__)
+    // Two samples at a time, each through the scalar loop's operations.
+    const __m128d wv = _mm_set1_pd(wet);
+    const __m128d dv = _mm_set1_pd(direct);
+    const __m128d cv = _mm_set1_pd(cross);
+    const __m128d yv = _mm_set1_pd(dry);
+    for (; i + 2 <= n; i += 2) {
+        const __m128d sumLeft = _mm_loadu_pd(outLeft + i);
+        const __m128d sumRight = _mm_loadu_pd(outRight + i);
+        const __m128d l = _mm_add_pd(_mm_mul_pd(dv, sumLeft), _mm_mul_pd(cv, sumRight));
+        const __m128d r = _mm_add_pd(_mm_mul_pd(dv, sumRight), _mm_mul_pd(cv, sumLeft));
+        _mm_storeu_pd(outLeft + i,
+                      _mm_add_pd(_mm_mul_pd(wv, l), _mm_mul_pd(yv, _mm_loadu_pd(inLeft + i))));
+        _mm_storeu_pd(outRight + i,
+                      _mm_add_pd(_mm_mul_pd(wv, r), _mm_mul_pd(yv, _mm_loadu_pd(inRight + i))));
+    }
+#endif
+    for (; i < n; ++i) {
         const double sumLeft = outLeft[i];
         const double sumRight = outRight[i];
-        outLeft[i] = wet_ * (direct_ * sumLeft + cross_ * sumRight) + dry_ * inLeft[i];
-        outRight[i] = wet_ * (direct_ * sumRight + cross_ * sumLeft) + dry_ * inRight[i];
+        outLeft[i] = wet * (direct * sumLeft + cross * sumRight) + dry * inLeft[i];
+        outRight[i] = wet * (direct * sumRight + cross * sumLeft) + dry * inRight[i];
     }
 }
 
@@ -300,6 +528,24 @@ void ReverbNetwork::process(double* left, double* right, int count) {
         processSample(left[i], right[i]);
     }
 }
+
+namespace {
+
+// x[i] = x[i] + gain * w[i].
+void addScaled(double* x, const double* w, double gain, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d g = _mm_set1_pd(gain);
+    for (; i + 2 <= n; i += 2) {
+        _mm_storeu_pd(x + i, _mm_add_pd(_mm_loadu_pd(x + i), _mm_mul_pd(g, _mm_loadu_pd(w + i))));
+    }
+#endif
+    for (; i < n; ++i) {
+        x[i] = x[i] + gain * w[i];
+    }
+}
+
+}  // namespace
 
 ReverbUnit::ReverbUnit() {
     applySampleRate(kReferenceRate);
@@ -452,10 +698,8 @@ void ReverbUnit::process(double* left, double* right, int count) {
             double* l = left + start;
             double* r = right + start;
             network_.processBlock(l, r, wetLeft, wetRight, n);
-            for (int i = 0; i < n; ++i) {
-                l[i] = l[i] + levelGain_ * wetLeft[i];
-                r[i] = r[i] + levelGain_ * wetRight[i];
-            }
+            addScaled(l, wetLeft, levelGain_, n);
+            addScaled(r, wetRight, levelGain_, n);
         }
     }
     for (int i = 0; i < count && !steady; ++i) {

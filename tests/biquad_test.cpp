@@ -6,9 +6,11 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/coefficient_crossfade.h"
+#include "engine/cpu_features.h"
 #include "engine/denormal.h"
 #include "tests/test_support.h"
 
@@ -394,19 +396,23 @@ struct ChainCase {
     int filters;
     int buffers;  // filters are dealt round the buffers, each buffer one chain
     std::vector<int> counts;
-    int changeAt;  // block at which filter 0 changes design (-1: never)
-    int offAt;     // block at which the last filter is switched off (-1: never)
+    int changeAt;          // block at which filter 0 changes design (-1: never)
+    int offAt;             // block at which the last filter is switched off (-1: never)
+    bool grouped = false;  // each buffer's chain listed whole, one buffer after another
 };
 
 // Runs the same filters once through processBiquadLanes and once one
 // process() call after another, and asks for the same bits block by block.
-void expectLanesMatchSequential(const ChainCase& c) {
+// Returns every block the lanes produced, in order.
+std::vector<double> expectLanesMatchSequential(const ChainCase& c) {
     std::vector<Biquad> viaLanes(static_cast<size_t>(c.filters));
     std::vector<Biquad> oneByOne(static_cast<size_t>(c.filters));
     for (int k = 0; k < c.filters; ++k) {
         setUpChainFilter(viaLanes[static_cast<std::size_t>(k)], k);
         setUpChainFilter(oneByOne[static_cast<std::size_t>(k)], k);
     }
+    const int perBuffer = c.filters / c.buffers;
+    std::vector<double> produced;
     unsigned seed = 7;
     for (size_t block = 0; block < c.counts.size(); ++block) {
         const int n = c.counts[block];
@@ -425,37 +431,92 @@ void expectLanesMatchSequential(const ChainCase& c) {
         }
         std::vector<BiquadLane> lanes;
         for (int k = 0; k < c.filters; ++k) {
-            const int j = k % c.buffers;
+            // Filters dealt round the buffers, or each buffer's chain whole in turn.
+            const int j = c.grouped ? k / perBuffer : k % c.buffers;
+            const int lag = c.grouped ? k % perBuffer : k / c.buffers;
             lanes.push_back({&viaLanes[static_cast<std::size_t>(k)],
-                             a[static_cast<std::size_t>(j)].data(), k / c.buffers});
+                             a[static_cast<std::size_t>(j)].data(), lag});
             oneByOne[static_cast<std::size_t>(k)].process(b[static_cast<std::size_t>(j)].data(), n);
         }
         processBiquadLanes(lanes.data(), c.filters, n);
         for (int j = 0; j < c.buffers; ++j) {
-            ASSERT_EQ(a[static_cast<std::size_t>(j)], b[static_cast<std::size_t>(j)])
+            const std::vector<double>& out = a[static_cast<std::size_t>(j)];
+            EXPECT_EQ(out, b[static_cast<std::size_t>(j)])
                 << c.filters << " filters on " << c.buffers << " buffers, block " << block << " of "
                 << n;
+            produced.insert(produced.end(), out.begin(), out.end());
         }
     }
+    return produced;
 }
 
-TEST(BiquadLanes, SideBySideRunGivesTheBitsOfOneFilterAfterAnother) {
+std::vector<ChainCase> chainCases() {
     const std::vector<int> steady(40, 512);
     const std::vector<int> mixed = {512, 1, 2, 3, 17, 64, 700, 13, 512, 5, 1024, 0, 31, 512};
+    const std::vector<int> edges = {1, 3, 64, 511, 512, 3, 1, 512, 511, 64, 512, 512};
     std::vector<ChainCase> cases;
     for (int filters = 1; filters <= 16; ++filters) {
         cases.push_back({filters, 1, steady, -1, -1});
         cases.push_back({filters, 1, mixed, -1, -1});
+        cases.push_back({filters, 1, edges, 4, 7});  // a change mid-stream, then a stage goes off
+    }
+    for (int perChain = 1; perChain <= 8; ++perChain) {
+        cases.push_back({2 * perChain, 2, edges, -1, -1, true});
+        cases.push_back({2 * perChain, 2, mixed, 5, -1, true});
+        cases.push_back({2 * perChain, 2, edges, 2, 6, true});  // the second chain loses a stage
     }
     cases.push_back({4, 2, steady, -1, -1});
     cases.push_back({6, 2, mixed, -1, -1});
+    cases.push_back({6, 3, mixed, 4, 8, true});
     cases.push_back({13, 1, steady, 20, -1});  // a design change fades in mid-run
     cases.push_back({13, 1, steady, -1, 20});  // the last filter fades out and stays off
     cases.push_back({5, 1, mixed, 3, 6});
     cases.push_back({17, 1, steady, -1, -1});  // more lanes than one pass takes
-    for (const ChainCase& c : cases) {
-        expectLanesMatchSequential(c);
+    return cases;
+}
+
+TEST(BiquadLanes, SideBySideRunGivesTheBitsOfOneFilterAfterAnother) {
+    for (const bool baseline : {true, false}) {
+        ScopedBaselineKernels kernels(baseline);
+        SCOPED_TRACE(baseline ? "baseline kernels" : "widest kernels");
+        for (const ChainCase& c : chainCases()) {
+            expectLanesMatchSequential(c);
+        }
     }
+}
+
+TEST(BiquadLanes, Avx2KernelsGiveTheBitsOfTheBaselineKernels) {
+    if (!avx2Enabled()) {
+        GTEST_SKIP() << "no AVX2 here (or the baseline is forced): only the baseline kernels run";
+    }
+    for (const ChainCase& c : chainCases()) {
+        std::vector<double> reference;
+        {
+            ScopedBaselineKernels kernels(true);
+            reference = expectLanesMatchSequential(c);
+        }
+        const std::vector<double> wide = expectLanesMatchSequential(c);
+        ASSERT_EQ(wide.size(), reference.size());
+        for (std::size_t i = 0; i < wide.size(); ++i) {
+            ASSERT_EQ(std::memcmp(&wide[i], &reference[i], sizeof(double)), 0)
+                << c.filters << " filters on " << c.buffers << " buffers, sample " << i;
+        }
+    }
+}
+
+TEST(CpuFeatures, ForcingTheBaselineHoldsForAScopeOnly) {
+    const bool free = avx2Enabled();
+    EXPECT_TRUE(!free || cpuHasAvx2());
+    {
+        ScopedBaselineKernels kernels(true);
+        EXPECT_FALSE(avx2Enabled());
+        {
+            ScopedBaselineKernels inner(false);
+            EXPECT_EQ(avx2Enabled(), free);
+        }
+        EXPECT_FALSE(avx2Enabled());
+    }
+    EXPECT_EQ(avx2Enabled(), free);
 }
 
 }  // namespace

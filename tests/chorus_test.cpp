@@ -351,6 +351,62 @@ TEST(StereoChorus, SteadyShortcutEqualsTheFullFormula) {
     }
 }
 
+struct SteadyCase {
+    int mode;
+    double speed, depth, delay;
+    std::vector<int> counts;  // block lengths, repeated until three seconds have run
+    int changeAt;             // block at which level and speed change (-1: never)
+};
+
+// The steady loops against the full formula run on every block, across block
+// lengths and a change mid-stream; the slowest sweeps reach round the ring.
+TEST(StereoChorus, SteadyStretchesEqualTheFullFormula) {
+    const std::vector<int> edges = {1, 3, 64, 511, 512, 3, 1, 512, 511, 64, 65, 63};
+    const std::vector<int> plain(1, 512);
+    const std::vector<SteadyCase> cases = {
+        {0, 1.0, 0.5, 0.01, edges, -1},   {1, 1.0, 0.5, 0.01, edges, 20},
+        {2, 1.0, 0.5, 0.01, edges, 20},   {1, 0.1, 1.0, 0.03, plain, 40},
+        {2, 20.0, 1.0, 0.0, edges, 10},   {0, 0.002, 1.0, 0.03, edges, -1},
+        {1, 0.002, 1.0, 0.03, plain, 30}, {2, 0.0005, 1.0, 0.03, edges, 15},
+    };
+    for (const SteadyCase& sc : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << sc.mode << " speed " << sc.speed);
+        auto fast = makeChorus();
+        auto full = makeChorus();
+        for (StereoChorus* c : {fast.get(), full.get()}) {
+            c->setParameter(StereoChorus::kMode, sc.mode);
+            c->setParameter(StereoChorus::kSpeed, sc.speed);
+            c->setParameter(StereoChorus::kDepth, sc.depth);
+            c->setParameter(StereoChorus::kDelay, sc.delay);
+        }
+        int steadyBlocks = 0;
+        int block = 0;
+        for (int done = 0; done < 3 * 44100; ++block) {
+            if (block == sc.changeAt) {
+                for (StereoChorus* c : {fast.get(), full.get()}) {
+                    c->setParameter(StereoChorus::kLevel, 0.3);
+                    c->setParameter(StereoChorus::kSpeed, 2.0 * sc.speed);
+                }
+            }
+            const int n = sc.counts[static_cast<std::size_t>(block) % sc.counts.size()];
+            const std::vector<double> inL = noise(n, done), inR = noise(n, done + 7);
+            std::vector<double> aL = inL, aR = inR, bL = inL, bR = inR;
+            if (!Access::gliding(*fast) && !Access::targetsChanged(*fast)) {
+                ++steadyBlocks;
+            }
+            fast->process(aL.data(), aR.data(), n);
+            Access::forceGliding(*full);
+            full->process(bL.data(), bR.data(), n);
+            for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+                ASSERT_EQ(aL[i], bL[i]) << done + static_cast<int>(i);
+                ASSERT_EQ(aR[i], bR[i]) << done + static_cast<int>(i);
+            }
+            done += n;
+        }
+        EXPECT_GT(steadyBlocks, 100);
+    }
+}
+
 TEST(StereoChorus, ExtremeSpeedStillReturnsFiniteOutput) {
     auto c = makeChorus();
     c->setParameter(StereoChorus::kSpeed, 1e12);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "tests/convolver_reference.h"
 #include "tests/test_support.h"
 
 namespace flm {
@@ -110,6 +112,100 @@ TEST(PartitionedConvolver, LongResponsesMatchDirectConvolutionAndKeepTheFirst655
         const std::vector<double> y = convolve(*conv, x, 4096);
         EXPECT_LT(maxDifference(y, directConvolution(x, h.data(), 65536)), 2e-15)
             << taps << " taps";
+    }
+}
+
+// Block lengths cycled through by a caller that varies its block length.
+std::vector<double> convolveVarying(PartitionedConvolver& conv, const std::vector<double>& x) {
+    static const int kLengths[] = {1, 3, 64, 511, 512, 4096, 2, 17, 129, 1000};
+    std::vector<double> y(x.size());
+    const int n = static_cast<int>(x.size());
+    for (int i = 0, c = 0; i < n; c = (c + 1) % 10) {
+        const int block = std::min(kLengths[c], n - i);
+        conv.processMono(x.data() + i, y.data() + i, block);
+        i += block;
+    }
+    return y;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Response lengths that reach every row of the partition table, with enough
+// input after them that every partition of both tiers is heard.
+// Both kernel sets, the 256-bit one only where the processor has it.
+std::vector<bool> kernelSets() {
+    std::vector<bool> sets{false};
+    if (PartitionedConvolver::wideKernelsAvailable()) {
+        sets.push_back(true);
+    }
+    return sets;
+}
+
+TEST(PartitionedConvolver, EveryRowAndBlockLengthMatchesThePlainFormToTheBit) {
+    std::vector<std::unique_ptr<PartitionedConvolver>> convs;
+    for (bool wide : kernelSets()) {
+        convs.push_back(std::make_unique<PartitionedConvolver>());
+        EXPECT_EQ(convs.back()->useWideKernels(wide), wide);
+    }
+    auto plain = std::make_unique<test::ReferenceConvolver>();
+    for (int taps : {1,   2,    3,    8,    13,   32,   64,   100,   128,   256,
+                     300, 1000, 1024, 2048, 3000, 4096, 8192, 16384, 32768, 65536}) {
+        const std::vector<double> h = randomResponse(taps, 91u + static_cast<unsigned>(taps));
+        const std::vector<double> x =
+            noise(std::min(taps, 4096) * 3 + taps + 1500, 92u + static_cast<unsigned>(taps));
+        plain->loadImpulse(h.data(), taps);
+        std::vector<double> expected(x.size());
+        plain->processMono(x.data(), expected.data(), static_cast<int>(x.size()));
+        for (auto& conv : convs) {
+            for (int block : {0, 1, 3, 64, 511, 512, 4096}) {
+                conv->loadImpulse(h.data(), taps);
+                const std::vector<double> y =
+                    block == 0 ? convolveVarying(*conv, x) : convolve(*conv, x, block);
+                EXPECT_TRUE(sameBits(y, expected))
+                    << taps << " taps, block " << block << (conv == convs[0] ? "" : ", wide");
+            }
+        }
+    }
+}
+
+TEST(PartitionedConvolver, ClearedHistoryAndInPlaceBlocksMatchAFreshLoadToTheBit) {
+    const std::vector<double> h = randomResponse(1024, 101u);
+    const std::vector<double> before = noise(1234, 102u);
+    const std::vector<double> after = noise(5000, 103u);
+    auto plain = std::make_unique<test::ReferenceConvolver>();
+    plain->loadImpulse(h.data(), 1024);
+    std::vector<double> expected(after.size());
+    plain->processMono(after.data(), expected.data(), static_cast<int>(after.size()));
+    for (bool wide : kernelSets()) {
+        auto conv = std::make_unique<PartitionedConvolver>();
+        conv->useWideKernels(wide);
+        conv->loadImpulse(h.data(), 1024);
+        convolve(*conv, before, 333);
+        conv->clearHistory();
+        std::vector<double> buffer = after;
+        for (int i = 0; i < static_cast<int>(buffer.size()); i += 500) {
+            conv->processMono(buffer.data() + i, buffer.data() + i,
+                              std::min(500, static_cast<int>(buffer.size()) - i));
+        }
+        EXPECT_TRUE(sameBits(buffer, expected)) << (wide ? "wide" : "narrow");
+    }
+}
+
+TEST(PartitionedConvolver, AConvolverForShortResponsesKeepsTheirFirstTapsToTheBit) {
+    auto conv = std::make_unique<PartitionedConvolver>(1024);
+    auto plain = std::make_unique<test::ReferenceConvolver>();
+    const std::vector<double> h = randomResponse(4096, 111u);
+    const std::vector<double> x = noise(6000, 112u);
+    // Longer responses keep the first 1024 taps and take the 1024-tap row.
+    for (int taps : {300, 1024, 1025, 4096}) {
+        conv->loadImpulse(h.data(), taps);
+        plain->loadImpulse(h.data(), std::min(taps, 1024));
+        std::vector<double> expected(x.size());
+        plain->processMono(x.data(), expected.data(), static_cast<int>(x.size()));
+        EXPECT_TRUE(sameBits(convolveVarying(*conv, x), expected)) << taps << " taps";
+        EXPECT_EQ(conv->largeSize(), taps >= 1024 ? 128 : 64) << taps << " taps";
     }
 }
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include "engine/cpu_features.h"
+#include "tests/test_support.h"
 
 namespace flm {
 
@@ -30,6 +34,19 @@ struct ReverbTestAccess {
     static std::vector<double> combFeedbacks(const ReverbNetwork& n) {
         std::vector<double> out;
         for (const ReverbComb& c : n.combs_) out.push_back(c.g_);
+        return out;
+    }
+    // Every sample and state of every line, and the positions, in one list.
+    static std::vector<double> networkState(const ReverbUnit& u) {
+        std::vector<double> out;
+        const auto add = [&out](const DelayLine& d) {
+            out.insert(out.end(), d.buffer_.get(), d.buffer_.get() + d.length_);
+            out.push_back(d.lowpass_);
+            out.push_back(d.lastOutput_);
+            out.push_back(static_cast<double>(d.position_));
+        };
+        for (const ReverbComb& c : u.network_.combs_) add(c);
+        for (const ReverbAllpass& a : u.network_.allpasses_) add(a);
         return out;
     }
     static double levelGain(const ReverbUnit& u) { return u.levelGain_; }
@@ -430,6 +447,81 @@ TEST(ReverbUnit, TailDecaysAndNeverTurnsDenormal) {
     for (double v : last) {
         ASSERT_TRUE(v == 0.0 || std::fabs(v) > 1e-30) << v;
         ASSERT_LT(std::fabs(v), 1e-20);
+    }
+}
+
+struct KernelCase {
+    double rate;
+    std::vector<int> counts;
+    int changeAt;  // block at which level, decay and damping change (-1: never)
+    int offAt;     // block at which the unit is switched off, and on again two later (-1: never)
+};
+
+// Both channels of every block of a case, and the network's state at the end.
+std::vector<double> renderKernelCase(const KernelCase& c, std::vector<double>& state) {
+    ReverbUnit u;
+    u.setSampleRate(c.rate);
+    u.setParameter(ReverbUnit::kLevelDb, -6.0);
+    u.setDecay(0.85);
+    u.setDamping(0.3);
+    std::vector<double> out;
+    unsigned seed = 11;
+    for (std::size_t block = 0; block < c.counts.size(); ++block) {
+        const int b = static_cast<int>(block);
+        if (b == c.changeAt) {
+            u.setParameter(ReverbUnit::kLevelDb, -2.0);
+            u.setDecay(0.6);
+            u.setDamping(0.9);
+        }
+        if (b == c.offAt) {
+            u.setParameter(ReverbUnit::kOn, 0.0);
+        }
+        if (b == c.offAt + 2) {
+            u.setParameter(ReverbUnit::kOn, 1.0);
+        }
+        const int n = c.counts[block];
+        std::vector<double> l = test::noise(n, seed++);
+        std::vector<double> r = test::noise(n, seed++);
+        u.process(l.data(), r.data(), n);
+        out.insert(out.end(), l.begin(), l.end());
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    state = Access::networkState(u);
+    return out;
+}
+
+void expectSameBits(const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(double)), 0)
+            << what << " " << i << ": " << a[i] << " against " << b[i];
+    }
+}
+
+TEST(ReverbNetwork, Avx2KernelsGiveTheBitsOfTheBaselineKernels) {
+    if (!avx2Enabled()) {
+        GTEST_SKIP() << "no AVX2 here (or the baseline is forced): only the baseline kernels run";
+    }
+    const std::vector<int> edges = {1, 3, 64, 511, 512, 3, 1, 512, 511, 64, 512, 512, 7, 512};
+    const std::vector<int> steady(60, 512);
+    const std::vector<int> odd = {5, 250, 251, 2, 256, 257, 4, 1000, 9, 333, 512, 1};
+    const std::vector<KernelCase> cases = {
+        {44100.0, edges, -1, -1}, {44100.0, steady, 30, -1}, {44100.0, edges, 5, 8},
+        {48000.0, odd, 4, -1},    {96000.0, edges, 6, -1},   {22050.0, steady, -1, 20},
+        {44100.0, odd, -1, 3},
+    };
+    for (const KernelCase& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::vector<double> referenceState;
+        std::vector<double> reference;
+        {
+            ScopedBaselineKernels kernels(true);
+            reference = renderKernelCase(c, referenceState);
+        }
+        std::vector<double> wideState;
+        const std::vector<double> wide = renderKernelCase(c, wideState);
+        expectSameBits(wide, reference, "output sample");
+        expectSameBits(wideState, referenceState, "network state");
     }
 }
 

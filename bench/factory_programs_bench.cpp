@@ -1,9 +1,10 @@
 // Cost of constructing a plug-in instance, which parses the 20 factory
-// documents, and of the parsing alone.
+// documents, of the engine it holds, and of the parsing alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "engine/amp_engine.h"
 #include "plugin/effect.h"
 #include "plugin/factory_programs.h"
 #include "plugin/preset_document.h"
@@ -27,6 +28,16 @@ void EffectConstruction(benchmark::State& state) {
     }
 }
 BENCHMARK(EffectConstruction)->Unit(benchmark::kMillisecond);
+
+// The engine alone: the cabinet's transform plans and the tube stages'
+// warm-up make most of it; the rest of the instance is its editor.
+void AmpEngineConstruction(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<flm::AmpEngine> engine(new flm::AmpEngine);
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+BENCHMARK(AmpEngineConstruction)->Unit(benchmark::kMillisecond);
 
 void ParseTwentyFactoryDocuments(benchmark::State& state) {
     Sink sink;

@@ -453,7 +453,8 @@ bool AmpEngine::reserve(int n) {
     if (n <= blockCapacity_) {
         return true;
     }
-    if (withModules([n](auto&... m) { return reserveAll(n, m...); })) {
+    const bool work = monoWork_.reserve(n);
+    if (withModules([n](auto&... m) { return reserveAll(n, m...); }) && work) {
         blockCapacity_ = n;
         return true;
     }
@@ -486,28 +487,30 @@ void AmpEngine::processBlock(double* mono, double* left, double* right, int coun
         return;
     }
 
-    // Measured before the noise is added.
-    double level = inputMeterLevel_;
-    meterBlock(level, meterDecay_, mono, count);
-    inputMeterLevel_ = level;
-
-    engineSwitch_.saveDry(mono, mono, count);
-    noiseSource_.process(mono, count);
-    bandSplitter_.process(mono, left, right, count);
+    engineSwitch_.saveDryForFade(mono, mono, count);
+    // The noise goes into channel A's buffer and the splitter copies it for
+    // channel B, so mono keeps the input: the input meter is measured before
+    // the noise is added. A channel B that is off fills its buffer with
+    // silence itself.
+    noiseSource_.process(mono, left, count);
+    bandSplitter_.processInPlace(left, right, count, channelB_.base().active());
     AmpChannel::processPair(channelA_, left, channelB_, right, count);
-    channelMixer_.process(left, right, mono, count);
-    graphicEq_.process(mono, count);
+    double* work = monoWork_.data();
+    channelMixer_.process(left, right, work, count);
+    graphicEq_.process(work, count);
     // Bright, Deep and the cabinet's low-passes form one chain.
     const BiquadLane tone[] = {
-        {&brightFilter1_, mono, 0}, {&brightFilter2_, mono, 1}, {&deepFilter_, mono, 2}};
-    cabinet_.process(mono, left, right, count, tone, 3);
+        {&brightFilter1_, work, 0}, {&brightFilter2_, work, 1}, {&deepFilter_, work, 2}};
+    cabinet_.process(work, left, right, count, tone, 3);
     chorus_.process(left, right, count);
     reverb_.process(left, right, count);
 
-    // One hold shared by both channels.
-    level = outputMeterLevel_;
-    meterBlock(level, meterDecay_, left, right, count);
-    outputMeterLevel_ = level;
+    // The output meter's one hold is shared by both channels.
+    double inputLevel = inputMeterLevel_;
+    double outputLevel = outputMeterLevel_;
+    meterMonoAndStereo(inputLevel, mono, outputLevel, left, right, meterDecay_, count);
+    inputMeterLevel_ = inputLevel;
+    outputMeterLevel_ = outputLevel;
 
     engineSwitch_.crossfade(left, right, count);
 }

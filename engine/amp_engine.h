@@ -125,8 +125,8 @@ class AmpEngine {
                           double eq11, double eq12, double eqLevel, bool eq, double bright,
                           double deep, int cabinet, double volume);
 
-    // Runs one block. mono holds the input and is used as the mono work
-    // buffer; left and right receive the output. The buffers are distinct and
+    // Runs one block. mono holds the input, which it keeps; left and right
+    // receive the output. The buffers are distinct and
     // hold at least count samples; count may be 0. A block longer than any
     // reserved grows the buffers first; should that fail, it runs in pieces.
     void process(double* mono, double* left, double* right, int count);
@@ -207,6 +207,10 @@ class AmpEngine {
     CabinetSim cabinet_;
     StereoChorus chorus_;
     ReverbUnit reverb_;
+    // The mono path from the mixer to the cabinet. The caller's mono buffer
+    // keeps the input instead, for the input meter, which runs beside the
+    // output meter at the end of the block.
+    SampleBuffer monoWork_;
     // Written by the audio thread, read by the window's.
     Relaxed<double> inputMeterLevel_{0.0};
     Relaxed<double> outputMeterLevel_{0.0};

@@ -32,7 +32,12 @@ CompressorSet designCompressor(int law, double amount, double attack, double rel
     return set;
 }
 
-double compressorGain(const CompressorSet& set, double env) {
+namespace {
+
+// The per-sample pieces, inlined into the loops below so that a set copied
+// into locals keeps its envelope in a register: the envelope's recursion is
+// what the loop's time is made of.
+inline double gainOf(const CompressorSet& set, double env) {
     if (env > 1.0) {
         return 1.0;
     }
@@ -42,11 +47,27 @@ double compressorGain(const CompressorSet& set, double env) {
     return set.law == 0 ? std::pow(env, set.exponent) : set.b / (env + set.a);
 }
 
-void compressorEnvelopeStep(CompressorSet& set, double x) {
+inline void envelopeStep(CompressorSet& set, double x) {
     const double r = std::fabs(x);
     const double d = denormalGuard(r - set.env);
     const double c = set.env < r ? set.attackCoeff : set.releaseCoeff;
     set.env = denormalGuard(set.env + c * d);
+}
+
+// One output sample of a set: its envelope steps, then its gain applies.
+inline double compress(CompressorSet& set, double x) {
+    envelopeStep(set, x);
+    return gainOf(set, set.env) * x;
+}
+
+}  // namespace
+
+double compressorGain(const CompressorSet& set, double env) {
+    return gainOf(set, env);
+}
+
+void compressorEnvelopeStep(CompressorSet& set, double x) {
+    envelopeStep(set, x);
 }
 
 Compressor::Compressor() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
@@ -121,42 +142,37 @@ void Compressor::processPair(Compressor& a, double* blockA, Compressor& b, doubl
     // The dry copies process() would store need their room at the same moments.
     a.reserve(count);
     b.reserve(count);
-    runSteadyPair(a.sets_, blockA, b.sets_, blockB, count, [](CompressorSet& set, double x) {
-        compressorEnvelopeStep(set, x);
-        return compressorGain(set, set.env) * x;
-    });
-    // The idle sets follow the live envelopes, as in process().
-    a.sets_.previous().env = a.sets_.current().env;
-    b.sets_.previous().env = b.sets_.current().env;
+    runSteadyPair(a.sets_, blockA, b.sets_, blockB, count, compress);
+    // The idle sets follow the live envelopes, as in process(): only once a
+    // sample has run, so an empty block leaves both sets as they were.
+    if (count > 0) {
+        a.sets_.previous().env = a.sets_.current().env;
+        b.sets_.previous().env = b.sets_.current().env;
+    }
 }
 
 void Compressor::process(double* block, int count) {
     if (!base_.active()) {
         return;
     }
-    // The dry copy serves only a switch fade; its room still grows as the copy would.
-    if (base_.ramping() || !base_.enabled()) {
-        base_.saveDry(block, count);
-    } else {
-        base_.reserve(count);
-    }
+    base_.saveDryForFade(block, count);
     sets_.begin([this](CompressorSet& set) { design(set); });
     CompressorSet& idle = sets_.previous();
     sets_.process(
         block, count,
         [&idle](CompressorSet& set, double* b, int n) {
+            CompressorSet s = set;
+            for (int i = 0; i < n; ++i) {
+                b[i] = compress(s, b[i]);
+            }
+            set = s;
             // The idle set follows the live envelope, so a change starts
             // both sets from the same envelope.
-            for (int i = 0; i < n; ++i) {
-                compressorEnvelopeStep(set, b[i]);
-                idle.env = set.env;
-                b[i] = compressorGain(set, set.env) * b[i];
+            if (n > 0) {
+                idle.env = s.env;
             }
         },
-        [](CompressorSet& set, double x) {
-            compressorEnvelopeStep(set, x);
-            return compressorGain(set, set.env) * x;
-        });
+        compress);
     base_.crossfade(block, count);
 }
 

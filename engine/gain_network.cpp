@@ -158,10 +158,8 @@ void GainNetwork::design(GainNetworkSet& set) const {
 
 namespace {
 
-inline double filterSample(GainNetworkSet& s, double x) {
-    const GainNetworkCoefficients& k = s.k;
-    double y = k.b[0] * x + k.b[1] * s.x[0] + k.b[2] * s.x[1] + k.b[3] * s.x[2] + k.na[0] * s.y[0] +
-               k.na[1] * s.y[1] + k.na[2] * s.y[2];
+// Guards the new output and moves it and the input into the histories.
+inline double pushSample(GainNetworkSet& s, double x, double y) {
     y = denormalGuard(y);
     s.y[2] = s.y[1];
     s.y[1] = s.y[0];
@@ -170,6 +168,64 @@ inline double filterSample(GainNetworkSet& s, double x) {
     s.x[1] = s.x[0];
     s.x[0] = x;
     return y;
+}
+
+inline double filterSample(GainNetworkSet& s, double x) {
+    const GainNetworkCoefficients& k = s.k;
+    return pushSample(s, x,
+                      k.b[0] * x + k.b[1] * s.x[0] + k.b[2] * s.x[1] + k.b[3] * s.x[2] +
+                          k.na[0] * s.y[0] + k.na[1] * s.y[1] + k.na[2] * s.y[2]);
+}
+
+// The steady filter of a first-order set (topology 0, the one the channels
+// use) without the terms of the orders it does not have. Each of those is a
+// zero coefficient times a finite value, a signed zero; adding a signed zero
+// leaves a non-zero sum as it is and a zero sum a zero of some sign, and the
+// guard turns every zero into +0. So the output is the same, as long as every
+// input and output that meets a zero coefficient is finite.
+inline double filterFirstOrder(GainNetworkSet& s, double x) {
+    const GainNetworkCoefficients& k = s.k;
+    return pushSample(s, x, k.b[0] * x + k.b[1] * s.x[0] + k.na[0] * s.y[0]);
+}
+
+// Whether filterFirstOrder gives filterSample's bits over this block: the set
+// is of the first order, and bounded inputs and state with bounded gains and
+// a stable pole keep every output far from overflow (below about 1e110), so
+// all stay finite. Anything else (NaN, infinities, huge values, a pole near
+// 1) takes the full filter.
+bool firstOrderHolds(const GainNetworkSet& s, const double* block, int n) {
+    constexpr double kBound = 1e100;
+    const GainNetworkCoefficients& k = s.k;
+    if (!(k.b[2] == 0.0 && k.b[3] == 0.0 && k.na[1] == 0.0 && k.na[2] == 0.0 &&
+          std::fabs(k.b[0]) <= 1e3 && std::fabs(k.b[1]) <= 1e3 && std::fabs(k.na[0]) <= 0.999999)) {
+        return false;
+    }
+    bool bounded = true;
+    for (int j = 0; j < kGainNetworkMaxOrder; ++j) {
+        bounded = bounded && std::fabs(s.x[j]) <= kBound && std::fabs(s.y[j]) <= kBound;
+    }
+    for (int i = 0; i < n; ++i) {
+        bounded &= std::fabs(block[i]) <= kBound;
+    }
+    return bounded;
+}
+
+template <typename Step>
+void runSet(GainNetworkSet& set, double* block, int n, Step step) {
+    // A local copy keeps the state in registers.
+    GainNetworkSet s = set;
+    for (int i = 0; i < n; ++i) {
+        block[i] = step(s, block[i]);
+    }
+    set = s;
+}
+
+void runSteady(GainNetworkSet& set, double* block, int n) {
+    if (firstOrderHolds(set, block, n)) {
+        runSet(set, block, n, filterFirstOrder);
+    } else {
+        runSet(set, block, n, filterSample);
+    }
 }
 
 }  // namespace
@@ -181,22 +237,17 @@ void GainNetwork::processPair(GainNetwork& a, double* bufferA, GainNetwork& b, d
         b.process(bufferB, count);
         return;
     }
-    runSteadyPair(a.sets_, bufferA, b.sets_, bufferB, count, filterSample);
+    if (firstOrderHolds(a.sets_.current(), bufferA, count) &&
+        firstOrderHolds(b.sets_.current(), bufferB, count)) {
+        runSteadyPair(a.sets_, bufferA, b.sets_, bufferB, count, filterFirstOrder);
+    } else {
+        runSteadyPair(a.sets_, bufferA, b.sets_, bufferB, count, filterSample);
+    }
 }
 
 void GainNetwork::process(double* buffer, int count) {
     sets_.begin([this](GainNetworkSet& set) { design(set); });
-    sets_.process(
-        buffer, count,
-        [](GainNetworkSet& set, double* block, int n) {
-            // A local copy keeps the state in registers.
-            GainNetworkSet s = set;
-            for (int i = 0; i < n; ++i) {
-                block[i] = filterSample(s, block[i]);
-            }
-            set = s;
-        },
-        filterSample);
+    sets_.process(buffer, count, runSteady, filterSample);
 }
 
 void GainNetwork::clearState() {

@@ -17,10 +17,7 @@ int heldOf(bool grown, int n, const SampleBuffer& b) {
 
 SampleBuffer::SampleBuffer() : data_(new double[1]()), count_(1), capacity_(1) {}
 
-bool SampleBuffer::reserve(int n) {
-    if (n <= capacity_) {
-        return true;
-    }
+bool SampleBuffer::grow(int n) {
     // Allocate before giving up the old array, so a failed request leaves the
     // buffer as it was; the audio path must never see an exception.
     std::unique_ptr<double[]> fresh(new (std::nothrow) double[static_cast<std::size_t>(n)]);
@@ -81,12 +78,6 @@ void ModuleBase::setSampleRate(double fs) {
     step_ = 1.0 / (0.02 * fs);
 }
 
-bool ModuleBase::reserve(int n) {
-    const bool left = dryLeft_.reserve(n);
-    const bool right = dryRight_.reserve(n);
-    return left && right;
-}
-
 void ModuleBase::clearState() {
     dryLeft_.zero();
     dryRight_.zero();
@@ -99,6 +90,22 @@ void ModuleBase::saveDry(const double* in, int n) {
 void ModuleBase::saveDry(const double* inLeft, const double* inRight, int n) {
     dryLeft_.assign(inLeft, n);
     dryRight_.assign(inRight, n);
+}
+
+void ModuleBase::saveDryForFade(const double* in, int n) {
+    if (ramping_ || !enabled_) {
+        saveDry(in, n);
+    } else {
+        dryLeft_.reserve(n);
+    }
+}
+
+void ModuleBase::saveDryForFade(const double* inLeft, const double* inRight, int n) {
+    if (ramping_ || !enabled_) {
+        saveDry(inLeft, inRight, n);
+    } else {
+        reserve(n);
+    }
 }
 
 double ModuleBase::advance() {
@@ -119,11 +126,8 @@ double ModuleBase::advance() {
     return mix_;
 }
 
-void ModuleBase::crossfade(double* buf, int n) {
+void ModuleBase::fade(double* buf, int n) {
     if (!ramping_) {
-        if (enabled_) {
-            return;
-        }
         const int held = heldOf(dryLeft_.resize(n), n, dryLeft_);
         std::copy(dryLeft_.data(), dryLeft_.data() + held, buf);
         std::fill(buf + held, buf + std::max(n, held), 0.0);
@@ -138,11 +142,8 @@ void ModuleBase::crossfade(double* buf, int n) {
     }
 }
 
-void ModuleBase::crossfade(double* bufLeft, double* bufRight, int n) {
+void ModuleBase::fade(double* bufLeft, double* bufRight, int n) {
     if (!ramping_) {
-        if (enabled_) {
-            return;
-        }
         const int heldL = heldOf(dryLeft_.resize(n), n, dryLeft_);
         const int heldR = heldOf(dryRight_.resize(n), n, dryRight_);
         std::copy(dryLeft_.data(), dryLeft_.data() + heldL, bufLeft);

@@ -17,7 +17,7 @@ class SampleBuffer {
     bool resize(int n);
     // Makes room for n samples, keeping the count and the samples; false
     // (storage kept) when it cannot.
-    bool reserve(int n);
+    bool reserve(int n) { return n <= capacity_ || grow(n); }
     // Sets every sample to 0.
     void zero();
     // Copies count samples from src.
@@ -32,6 +32,8 @@ class SampleBuffer {
     int capacity() const { return capacity_; }
 
   private:
+    bool grow(int n);
+
     std::unique_ptr<double[]> data_;
     int count_;
     int capacity_;
@@ -51,7 +53,11 @@ class ModuleBase {
     void setSampleRate(double fs);
     // Makes room in the dry copies for blocks of n samples, so that the audio
     // path allocates nothing; false (storage kept) when it cannot.
-    bool reserve(int n);
+    bool reserve(int n) {
+        const bool left = dryLeft_.reserve(n);
+        const bool right = dryRight_.reserve(n);
+        return left && right;
+    }
     // Silences the dry copies, keeping their length and the switch state.
     void clearState();
 
@@ -59,10 +65,28 @@ class ModuleBase {
     void saveDry(const double* in, int n);
     void saveDry(const double* inLeft, const double* inRight, int n);
 
+    // saveDry only when this block's crossfade will read the copy (a fade
+    // runs or the switch is off); otherwise the copy only gets the room it
+    // would take, so a later fade still allocates nothing. The crossfade
+    // ignores the copies while on and not ramping, and the switch moves only
+    // between blocks, so the output is the same either way.
+    void saveDryForFade(const double* in, int n);
+    void saveDryForFade(const double* inLeft, const double* inRight, int n);
+
     // Blends the processed block with the dry copies; no arithmetic while on
     // and not ramping.
-    void crossfade(double* buf, int n);
-    void crossfade(double* bufLeft, double* bufRight, int n);
+    // Checked here, so that a module in its steady on state (nearly every
+    // block) pays no call.
+    void crossfade(double* buf, int n) {
+        if (ramping_ || !enabled_) {
+            fade(buf, n);
+        }
+    }
+    void crossfade(double* bufLeft, double* bufRight, int n) {
+        if (ramping_ || !enabled_) {
+            fade(bufLeft, bufRight, n);
+        }
+    }
 
     bool active() const { return active_ != 0; }
     bool enabled() const { return enabled_ != 0; }
@@ -74,6 +98,9 @@ class ModuleBase {
   private:
     // Advances mix by one sample of the fade; returns the new mix.
     double advance();
+    // crossfade while a fade runs or the switch is off.
+    void fade(double* buf, int n);
+    void fade(double* bufLeft, double* bufRight, int n);
 
     unsigned char active_ = 1;
     int enabled_ = 1;

@@ -1,15 +1,12 @@
 #include "engine/noise.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
 namespace flm {
 
 namespace {
-
-std::uint32_t rotl(std::uint32_t w, int r) {
-    return (w << r) | (w >> (32 - r));
-}
 
 // Process-wide counts of the rings that came full circle, by kind. The audio
 // thread only counts; a thread that may block reads and reports them.
@@ -61,6 +58,12 @@ RanrotGenerator::CycleRecoveries RanrotGenerator::cycleRecoveries() {
             foundUnseeded.load(std::memory_order_relaxed)};
 }
 
+void RanrotGenerator::checkCycle() {
+    if (!seeding_ && backAtSeededState()) {
+        recoverFromCycle();
+    }
+}
+
 void RanrotGenerator::recoverFromCycle() {
     const bool inStep = ((p2_ - p1_ + kRingSize) % kRingSize) == 10;
     (inStep ? returnedToSeed : foundUnseeded).fetch_add(1, std::memory_order_relaxed);
@@ -79,18 +82,14 @@ std::uint32_t RanrotGenerator::nextBits() {
     if (--p2_ < 0) {
         p2_ = kRingSize - 1;
     }
-    if (!seeding_ && backAtSeededState()) {
-        recoverFromCycle();
+    if (ring_[p1_].first == savedRing_[0].first) {
+        checkCycle();
     }
     return z;
 }
 
 double RanrotGenerator::nextUnit() {
-    // The 52 bits z's low 20 bits over z itself, as a fraction; every step is
-    // exact, so this is the mantissa of 1.0 with those bits, less 1.0.
-    const std::uint32_t z = nextBits();
-    return std::ldexp(static_cast<double>(z & 0xFFFFFu) * 4294967296.0 + static_cast<double>(z),
-                      -52);
+    return unitOf(nextBits());
 }
 
 NoiseSource::NoiseSource() {
@@ -124,16 +123,25 @@ void NoiseSource::setSampleRate(double fs) {
 }
 
 void NoiseSource::process(double* buf, int n) {
-    if (!switch_.active()) {
-        return;
+    if (switch_.active()) {
+        addNoise(buf, buf, n);
     }
-    switch_.saveDry(buf, n);
+}
+
+void NoiseSource::process(const double* in, double* out, int n) {
+    if (switch_.active()) {
+        addNoise(in, out, n);
+    } else {
+        std::copy(in, in + std::max(n, 0), out);
+    }
+}
+
+void NoiseSource::addNoise(const double* in, double* out, int n) {
+    switch_.saveDryForFade(in, n);
     const double span = 2.0 * amplitude_;
-    for (int i = 0; i < n; ++i) {
-        const double r = generator_.nextUnit();
-        buf[i] = buf[i] + (r - 0.5) * span;
-    }
-    switch_.crossfade(buf, n);
+    generator_.forEachUnit(n,
+                           [in, out, span](int i, double r) { out[i] = in[i] + (r - 0.5) * span; });
+    switch_.crossfade(out, n);
 }
 
 bool NoiseSource::reserve(int n) {

@@ -20,6 +20,19 @@ class RanrotGenerator {
     std::uint32_t nextBits();
     // One step, as a double uniformly distributed in [0, 1).
     double nextUnit();
+    // n steps, sink(i, unit) for each in order: the same sequence as n calls
+    // of nextUnit(), with the ring indices kept in registers.
+    template <typename Sink>
+    void forEachUnit(int n, Sink&& sink);
+
+    // The unit of one step's bits z: z's low 20 bits over z itself as a
+    // 52-bit fraction. The integer is below 2^52, so converting it is exact,
+    // and so is the scaling: every result but 0 is at least 2^-52, a normal
+    // number, so it only changes the exponent.
+    static double unitOf(std::uint32_t z) {
+        const std::uint64_t fraction = (static_cast<std::uint64_t>(z & 0xFFFFFu) << 32) | z;
+        return static_cast<double>(static_cast<std::int64_t>(fraction)) * 0x1p-52;
+    }
 
     // How often, in this process, a generator's ring came back to its seeded
     // state ("Random number generator returned to initial state") or was found
@@ -46,6 +59,10 @@ class RanrotGenerator {
     bool backAtSeededState() const;
     // Leaves a ring that has come full circle: the cycle would only repeat.
     void recoverFromCycle();
+    // The self-test after a step, once the entry at p1 matches the seeded
+    // ring's first word (rare): compares the whole ring and recovers.
+    void checkCycle();
+    static std::uint32_t rotl(std::uint32_t w, int r) { return (w << r) | (w >> (32 - r)); }
 
     std::int32_t p1_ = 0;
     std::int32_t p2_ = 10;
@@ -54,6 +71,33 @@ class RanrotGenerator {
     std::uint32_t seed_ = 0;
     bool seeding_ = false;
 };
+
+template <typename Sink>
+void RanrotGenerator::forEachUnit(int n, Sink&& sink) {
+    int p1 = p1_;
+    int p2 = p2_;
+    std::uint32_t seededFirst = savedRing_[0].first;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t y = rotl(ring_[p1].first, 19) + ring_[p2].first;
+        const std::uint32_t z = rotl(ring_[p1].second, 27) + ring_[p2].second;
+        ring_[p1].first = z;
+        ring_[p1].second = y;
+        p1 = p1 == 0 ? kRingSize - 1 : p1 - 1;
+        p2 = p2 == 0 ? kRingSize - 1 : p2 - 1;
+        if (ring_[p1].first == seededFirst) {
+            p1_ = p1;
+            p2_ = p2;
+            checkCycle();
+            // A recovery reseeds: indices and seeded ring are new.
+            p1 = p1_;
+            p2 = p2_;
+            seededFirst = savedRing_[0].first;
+        }
+        sink(i, unitOf(z));
+    }
+    p1_ = p1;
+    p2_ = p2;
+}
 
 // Uniform white noise added in place, with a click-free on/off switch.
 class NoiseSource {
@@ -68,6 +112,9 @@ class NoiseSource {
     void setSampleRate(double fs);
     // Adds noise uniform in [-amplitude, +amplitude) to buf.
     void process(double* buf, int n);
+    // process on a copy: out gets in plus the noise, in is left as it is; the
+    // two buffers are distinct.
+    void process(const double* in, double* out, int n);
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);
@@ -80,6 +127,9 @@ class NoiseSource {
     double sampleRate() const { return sampleRate_; }
 
   private:
+    // out = in plus noise, through the switch's fade; in may be out.
+    void addNoise(const double* in, double* out, int n);
+
     double amplitude_ = 0.0;
     double sampleRate_ = 0.0;
     ModuleBase switch_;

@@ -61,12 +61,18 @@ void BandSplitter::setSampleRate(double fs) {
 
 void BandSplitter::process(const double* in, double* outA, double* outB, int n) {
     std::copy(in, in + std::max(n, 0), outA);
-    std::copy(in, in + std::max(n, 0), outB);
-    const BiquadLane lanes[] = {{&lowPass1_, outA, 0},
-                                {&lowPass2_, outA, 1},
-                                {&highPass1_, outB, 0},
-                                {&highPass2_, outB, 1}};
-    processBiquadLanes(lanes, 4, n);
+    processInPlace(outA, outB, n);
+}
+
+void BandSplitter::processInPlace(double* a, double* b, int n, bool bUsed) {
+    // Filters that still run must see the signal, whoever hears them.
+    const bool makeB = bUsed || highPass1_.base().active() || highPass2_.base().active();
+    if (makeB) {
+        std::copy(a, a + std::max(n, 0), b);
+    }
+    const BiquadLane lanes[] = {
+        {&lowPass1_, a, 0}, {&lowPass2_, a, 1}, {&highPass1_, b, 0}, {&highPass2_, b, 1}};
+    processBiquadLanes(lanes, makeB ? 4 : 2, n);
 }
 
 ChannelMixer::ChannelMixer() {

@@ -23,6 +23,10 @@ class BandSplitter {
     void setSampleRate(double fs);
     // outA gets the low band, outB the high band; the three buffers are distinct.
     void process(const double* in, double* outA, double* outB, int n);
+    // process with the input already in a: a gets the low band, b the high
+    // band; the two buffers are distinct. When b is not used (channel B off)
+    // and its filters have faded out, b is left as it is.
+    void processInPlace(double* a, double* b, int n, bool bUsed = true);
     // Makes room for blocks of n samples, so that processing them allocates
     // nothing; false (storage kept) when it cannot.
     bool reserve(int n);

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "editor/effect_editor.h"
 #include "platform/vst/vendor_extensions.h"
@@ -32,20 +36,69 @@ bool inProgramRange(VstInt32 program) {
 
 static_assert(kParameterCount <= ChangedIndices::kCapacity, "one pending mark per parameter");
 
-// Narrows a block to float; false when a sample does not fit a float.
-bool narrowFinite(const double* from, float* to, int n) {
-    bool finite = true;
-    for (int k = 0; k < n; ++k) {
-        to[k] = static_cast<float>(from[k]);
-        finite &= std::isfinite(to[k]);
+// The conversions at the edges of a block, two or four samples at a time where
+// SSE2 is there. Each sample takes exactly the scalar steps: the packed
+// conversions and additions round as the single ones do, and a finiteness
+// test is a compare of the magnitude with the largest finite value, which NaN
+// fails.
+
+// mono[k] = in0[k] + in1[k] in double, or in0[k] alone when in1 is null; a
+// NaN or infinite sum enters as silence (+0).
+void sumInputs(const float* in0, const float* in1, double* mono, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+    const auto keepFinite = [&](__m128d x) {
+        return _mm_and_pd(x, _mm_cmple_pd(_mm_and_pd(x, magnitude), largest));
+    };
+    for (; k + 4 <= n; k += 4) {
+        const __m128 a = _mm_loadu_ps(in0 + k);
+        __m128d lo = _mm_cvtps_pd(a);
+        __m128d hi = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+        if (in1 != nullptr) {
+            const __m128 b = _mm_loadu_ps(in1 + k);
+            lo = _mm_add_pd(lo, _mm_cvtps_pd(b));
+            hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(b, b)));
+        }
+        _mm_storeu_pd(mono + k, keepFinite(lo));
+        _mm_storeu_pd(mono + k + 2, keepFinite(hi));
     }
-    return finite;
+#endif
+    for (; k < n; ++k) {
+        double x = static_cast<double>(in0[k]);
+        if (in1 != nullptr) {
+            x = x + static_cast<double>(in1[k]);
+        }
+        mono[k] = std::isfinite(x) ? x : 0.0;
+    }
 }
 
-bool fitsFloats(const double* from, int n) {
+// Narrows a block to float into to, or only tests it when to is null; false
+// when a sample does not fit a float.
+bool narrowFinite(const double* from, float* to, int n) {
     bool finite = true;
-    for (int k = 0; k < n; ++k) {
-        finite &= std::isfinite(static_cast<float>(from[k]));
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    __m128 fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (; k + 4 <= n; k += 4) {
+        const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(from + k)),
+                                       _mm_cvtpd_ps(_mm_loadu_pd(from + k + 2)));
+        if (to != nullptr) {
+            _mm_storeu_ps(to + k, f);
+        }
+        fits = _mm_and_ps(fits, _mm_cmple_ps(_mm_and_ps(f, magnitude), largest));
+    }
+    finite = _mm_movemask_ps(fits) == 0xF;
+#endif
+    for (; k < n; ++k) {
+        const float f = static_cast<float>(from[k]);
+        if (to != nullptr) {
+            to[k] = f;
+        }
+        finite &= std::isfinite(f);
     }
     return finite;
 }
@@ -237,21 +290,9 @@ void Effect::processChunk(float* const* inputs, float* const* outputs, int offse
     double* mono = monoBuffer.get();
     double* left = leftBuffer.get();
     double* right = rightBuffer.get();
-    const float* in0 = inputs[0] + offset;
     // A NaN or infinite sample would stay in every recursive state of the
     // rig for good; it enters as silence.
-    if (inputs[1] != nullptr) {
-        const float* in1 = inputs[1] + offset;
-        for (int k = 0; k < n; ++k) {
-            const double x = static_cast<double>(in0[k]) + static_cast<double>(in1[k]);
-            mono[k] = std::isfinite(x) ? x : 0.0;
-        }
-    } else {
-        for (int k = 0; k < n; ++k) {
-            const double x = static_cast<double>(in0[k]);
-            mono[k] = std::isfinite(x) ? x : 0.0;
-        }
-    }
+    sumInputs(inputs[0] + offset, inputs[1] != nullptr ? inputs[1] + offset : nullptr, mono, n);
 
     if (feedTuner) {
         tuner.process(mono, n);
@@ -267,7 +308,7 @@ void Effect::processChunk(float* const* inputs, float* const* outputs, int offse
     float* out0 = outputs[0] + offset;
     float* out1 = outputs[1] != nullptr ? outputs[1] + offset : nullptr;
     bool finite = narrowFinite(left, out0, n);
-    finite &= out1 != nullptr ? narrowFinite(right, out1, n) : fitsFloats(right, n);
+    finite &= narrowFinite(right, out1, n);
     if (!finite) {
         // Whatever got into the rig, the host hears silence for this block
         // and the next one starts from clean signal state.

@@ -170,6 +170,49 @@ TEST(AmpEngine, OutputMeterDecaysOncePerSampleIndex) {
     EXPECT_GT(std::fabs(once - twice), 1e-6 * once) << "the case tells the two rules apart";
 }
 
+// Both engine meters, block by block over every length and through a change
+// of channels and program values mid-stream, hold exactly the levels of the
+// plain per-sample rule on the input and on the two outputs.
+TEST(AmpEngine, MetersGiveTheBitsOfThePlainRuleOverEveryBlockLength) {
+    const auto hold = [](double level, double decay, double x) {
+        level = level * decay;
+        level = level + 1e-10;
+        level = level - 1e-10;
+        return x * x >= level ? x * x : level;
+    };
+    AmpEngine engine;
+    EngineRun run(engine);
+    double in = 0.0;
+    double out = 0.0;
+    int t = 0;
+    const int lengths[] = {512, 1, 3, 64, 511, 512, 0, 64, 3, 1, 511};
+    for (int round = 0; round < 2; ++round) {
+        for (int n : lengths) {
+            std::vector<double> input(static_cast<size_t>(n));
+            for (double& x : input) {
+                x = 1.3 * std::sin(0.021 * t) * std::exp(-0.0004 * (t % 4000));
+                ++t;
+            }
+            run.block(input);
+            for (int i = 0; i < n; ++i) {
+                const auto k = static_cast<size_t>(i);
+                in = hold(in, engine.meterDecay(), input[k]);
+                out = hold(out, engine.meterDecay(), run.left[k]);
+                const double r = run.right[k] * run.right[k];
+                out = r >= out ? r : out;
+            }
+            // The caller's mono buffer keeps the input.
+            ASSERT_EQ(run.mono, input);
+            ASSERT_EQ(engine.inputMeterLevel(), in) << round << " " << n;
+            ASSERT_EQ(engine.outputMeterLevel(), out) << round << " " << n;
+        }
+        engine.setParameter(AmpEngine::kChannel, 0.5);  // both channels
+        engine.setParameter(AmpEngine::kVolume, 0.9);
+    }
+    EXPECT_GT(in, 0.0);
+    EXPECT_GT(out, 0.0);
+}
+
 TEST(AmpEngine, EmptyBlockTouchesNothing) {
     AmpEngine engine;
     EngineRun run(engine);

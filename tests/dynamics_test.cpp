@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace flm {
@@ -132,6 +133,157 @@ TEST(CompressorTest, SwitchedOffPassesInputUnchanged) {
     std::vector<double> y = x;
     comp.process(y.data(), static_cast<int>(y.size()));
     EXPECT_EQ(y, x);
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The compressor as plainly written from its public pieces: the dry copy on
+// every block, the idle set's envelope copied on every steady sample, the
+// envelope step and the gain law spelt out.
+class PlainCompressor {
+  public:
+    PlainCompressor() {
+        sets_.setSampleRate(44100.0);
+        sets_.designBoth([this](CompressorSet& set) { design(set); });
+        sets_.set(0).env = 0.0;
+        sets_.set(1).env = 0.0;
+    }
+    void setAmount(double amount) {
+        amount_ = amount;
+        sets_.markDirty();
+    }
+    void setAttack(double attack) {
+        attack_ = attack;
+        sets_.markDirty();
+    }
+    void setOn(bool on) { base_.setEnabled(on ? 1.0 : 0.0); }
+    void process(double* block, int n) {
+        if (!base_.active()) {
+            return;
+        }
+        base_.saveDry(block, n);
+        sets_.begin([this](CompressorSet& set) { design(set); });
+        CompressorSet& idle = sets_.previous();
+        sets_.process(
+            block, n,
+            [&idle](CompressorSet& set, double* b, int count) {
+                for (int i = 0; i < count; ++i) {
+                    step(set, b[i]);
+                    idle.env = set.env;
+                    b[i] = gain(set, set.env) * b[i];
+                }
+            },
+            [](CompressorSet& set, double x) {
+                step(set, x);
+                return gain(set, set.env) * x;
+            });
+        base_.crossfade(block, n);
+    }
+
+  private:
+    static void step(CompressorSet& set, double x) {
+        const double r = std::fabs(x);
+        double d = r - set.env;
+        d = (d + 1e-10) - 1e-10;
+        const double c = set.env < r ? set.attackCoeff : set.releaseCoeff;
+        double e = set.env + c * d;
+        e = e + 1e-10;
+        e = e - 1e-10;
+        set.env = e;
+    }
+    static double gain(const CompressorSet& set, double e) {
+        if (e > 1.0)
+            return 1.0;
+        if (e <= 0.0)
+            return 0.0;
+        return set.law == 0 ? std::pow(e, set.exponent) : set.b / (e + set.a);
+    }
+    void design(CompressorSet& set) const {
+        const double env = set.env;
+        set = designCompressor(1, amount_, attack_, 0.25, 44100.0);
+        set.env = env;
+    }
+
+    double amount_ = 0.5;
+    double attack_ = 0.001;
+    CoefficientCrossfade<CompressorSet> sets_{31.0 / 30.0, 0.03};
+    ModuleBase base_;
+};
+
+// Blocks of every length with amount, attack and switch changes mid-stream
+// (crossfades, a fade out and in, empty blocks while the sets differ): alone
+// and side by side, the compressor gives the plain one's bits.
+TEST(CompressorTest, EveryPathGivesTheBitsOfThePlainCompressor) {
+    struct Step {
+        int n;
+        int index;  // -1: no change
+        double x;
+    };
+    const Step steps[] = {{512, -1, 0},
+                          {1, Compressor::kAmount, 0.9},
+                          {3, -1, 0},
+                          {64, -1, 0},
+                          {511, -1, 0},
+                          {512, Compressor::kAttack, 0.02},
+                          {0, -1, 0},
+                          {512, -1, 0},
+                          {512, -1, 0},
+                          {0, -1, 0},
+                          {511, Compressor::kOn, 0.0},
+                          {512, -1, 0},
+                          {512, Compressor::kOn, 1.0},
+                          {64, Compressor::kAmount, 0.1},
+                          {512, -1, 0},
+                          {1, -1, 0},
+                          {3, -1, 0},
+                          {512, -1, 0},
+                          {512, -1, 0},
+                          // A fade that ends inside a block, an empty block
+                          // while the two envelopes differ, then a new change.
+                          {512, Compressor::kAttack, 0.005},
+                          {512, -1, 0},
+                          {512, -1, 0},
+                          {0, -1, 0},
+                          {512, Compressor::kAmount, 0.3},
+                          {512, -1, 0}};
+    for (int form = 0; form < 2; ++form) {
+        Compressor comp;
+        Compressor partner;
+        PlainCompressor plain;
+        PlainCompressor plainPartner;
+        int t = 0;
+        for (const Step& st : steps) {
+            if (st.index >= 0) {
+                comp.setParameter(static_cast<unsigned>(st.index), st.x);
+                if (st.index == Compressor::kAmount)
+                    plain.setAmount(st.x);
+                if (st.index == Compressor::kAttack)
+                    plain.setAttack(st.x);
+                if (st.index == Compressor::kOn)
+                    plain.setOn(st.x >= 0.5);
+            }
+            const auto n = static_cast<size_t>(st.n);
+            std::vector<double> x(n), other(n);
+            for (size_t i = 0; i < n; ++i, ++t) {
+                x[i] = 0.9 * std::sin(0.01 * t) * std::sin(0.0003 * t);
+                other[i] = 0.4 * std::cos(0.02 * t);
+            }
+            std::vector<double> expected = x, expectedOther = other;
+            plain.process(expected.data(), st.n);
+            plainPartner.process(expectedOther.data(), st.n);
+            if (form == 0) {
+                comp.process(x.data(), st.n);
+                partner.process(other.data(), st.n);
+            } else {
+                Compressor::processPair(comp, x.data(), partner, other.data(), st.n);
+            }
+            ASSERT_TRUE(sameBits(x, expected)) << form << " at " << t;
+            ASSERT_TRUE(sameBits(other, expectedOther)) << form << " at " << t;
+        }
+    }
 }
 
 }  // namespace

@@ -342,6 +342,56 @@ TEST_F(EffectTest, BypassCarriesTheMonoSumToBothOutputs) {
     EXPECT_TRUE(effect->isProcessingEnabled());
 }
 
+// The block's conversions, seen through the bypass (mono sum to both
+// outputs): every length, with and without the second input and output, and
+// samples that are NaN, infinite, denormal or whose sum leaves the float range.
+// Each output sample has the bits of the plain per-sample steps.
+TEST_F(EffectTest, BypassConversionsKeepThePlainStepsBitForBit) {
+    effect->setBypass(true);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const float specials[] = {nan, inf, -inf, 1e-42f, -0.0f, big, -big};
+    const auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * 4) == 0;
+    };
+    for (int n : {1, 3, 4, 5, 64, 511, 512}) {
+        for (int special = -1; special < 7; ++special) {
+            for (int form = 0; form < 4; ++form) {
+                const bool second = (form & 1) != 0;
+                const bool right = (form & 2) != 0;
+                std::vector<float> a = tone(n, 0.7f), b = tone(n, -0.3f);
+                if (special >= 0) {
+                    a[static_cast<std::size_t>(n / 2)] = specials[special];
+                    b[static_cast<std::size_t>(n / 2)] = special >= 5 ? specials[special] : 0.25f;
+                }
+                // The plain steps: sum in double, a non-finite sum as 0, narrow;
+                // a block with a sample that does not fit a float is silent.
+                std::vector<float> expected(static_cast<std::size_t>(n));
+                bool fits = true;
+                for (std::size_t k = 0; k < expected.size(); ++k) {
+                    double x = static_cast<double>(a[k]);
+                    if (second)
+                        x = x + static_cast<double>(b[k]);
+                    x = std::isfinite(x) ? x : 0.0;
+                    expected[k] = static_cast<float>(x);
+                    fits = fits && std::isfinite(expected[k]);
+                }
+                if (!fits)
+                    std::fill(expected.begin(), expected.end(), 0.0f);
+                std::vector<float> l(static_cast<std::size_t>(n), 9.0f), r = l;
+                process(*effect, a, second ? &b : nullptr, l, right ? &r : nullptr);
+                ASSERT_TRUE(sameBits(l, expected)) << n << " " << special << " " << form;
+                if (right) {
+                    ASSERT_TRUE(sameBits(r, expected)) << n << " " << special << " " << form;
+                }
+            }
+        }
+    }
+    // Sums past the float range silenced some blocks.
+    EXPECT_GT(effect->silencedBlockCount(), 0);
+}
+
 TEST_F(EffectTest, BypassHaltsTheEngineWhichResumesWhereItStopped) {
     std::unique_ptr<Effect> twin(new Effect(testHost));
     std::vector<float> x = tone(700, 0.8f), y = tone(300, 0.3f), z = tone(900, 0.6f);

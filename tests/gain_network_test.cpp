@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -196,6 +198,127 @@ TEST(GainNetworkTest, CountZeroStartsPendingCrossfadeAndLaterChangesWait) {
     net.process(block, 0);
     EXPECT_FALSE(net.dirty());
     EXPECT_TRUE(net.crossfading());
+}
+
+// The gain network as plainly written from its public pieces: every order's
+// terms in every sample, the same crossfade of two sets.
+class PlainGainNetwork {
+  public:
+    // Built like the module, at topology 0, then moved to the topology.
+    explicit PlainGainNetwork(int topology) {
+        sets_.setSampleRate(44100.0);
+        sets_.designBoth([this](GainNetworkSet& s) { design(s); });
+        topology_ = topology;
+        sets_.markDirty();
+    }
+    void setPot(double pot) {
+        potSquared_ = pot * pot;
+        sets_.markDirty();
+    }
+    void process(double* block, int n) {
+        sets_.begin([this](GainNetworkSet& s) { design(s); });
+        sets_.process(
+            block, n,
+            [](GainNetworkSet& set, double* b, int count) {
+                for (int i = 0; i < count; ++i) b[i] = tick(set, b[i]);
+            },
+            tick);
+    }
+
+  private:
+    static double tick(GainNetworkSet& s, double x) {
+        const GainNetworkCoefficients& k = s.k;
+        double y = k.b[0] * x;
+        y = y + k.b[1] * s.x[0];
+        y = y + k.b[2] * s.x[1];
+        y = y + k.b[3] * s.x[2];
+        y = y + k.na[0] * s.y[0];
+        y = y + k.na[1] * s.y[1];
+        y = y + k.na[2] * s.y[2];
+        y = (y + 1e-10) - 1e-10;
+        s.y[2] = s.y[1];
+        s.y[1] = s.y[0];
+        s.y[0] = y;
+        s.x[2] = s.x[1];
+        s.x[1] = s.x[0];
+        s.x[0] = x;
+        return y;
+    }
+    void design(GainNetworkSet& s) const {
+        s = GainNetworkSet();
+        s.k = bilinearGainNetwork(gainNetworkAnalog(topology_, potSquared_), 44100.0);
+    }
+
+    int topology_ = 0;
+    double potSquared_ = 0.25;
+    CoefficientCrossfade<GainNetworkSet> sets_{1.05, 0.02};
+};
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Blocks of every length, with pot changes mid-stream (crossfades, changes
+// waiting for one to end) and inputs that take the full filter: NaN,
+// infinities, values near overflow. Alone and side by side with a second
+// network, the outputs have the bits of the plain network.
+TEST(GainNetworkTest, EveryPathGivesTheBitsOfThePlainFilter) {
+    struct Step {
+        int n;
+        double pot;      // < 0: no change before this block
+        double special;  // put into the block's middle sample unless 0
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Step steps[] = {{512, -1, 0},  {1, -1, 0},     {3, 0.9, 0},      {64, -1, 0},
+                          {511, -1, 0},  {512, 0.02, 0}, {512, 1.0, 0},    {512, -1, 0},
+                          {3, -1, 0},    {1, 0.5, 0},    {511, -1, 0},     {512, -1, 1e200},
+                          {64, -1, 0},   {512, -1, 0},   {512, -1, inf},   {512, -1, 0},
+                          {512, 0.7, 0}, {512, -1, 0},   {64, -1, -1e300}, {512, -1, 0}};
+    for (int topology = 0; topology < kGainNetworkTopologies; ++topology) {
+        for (int form = 0; form < 2; ++form) {
+            GainNetwork net;
+            GainNetwork partner;
+            net.setParameter(GainNetwork::kTopology, topology);
+            partner.setParameter(GainNetwork::kTopology, topology);
+            PlainGainNetwork plain(topology);
+            PlainGainNetwork plainPartner(topology);
+            bool sawNaN = false;
+            int t = 0;
+            for (const Step& st : steps) {
+                if (st.pot >= 0.0) {
+                    net.setParameter(GainNetwork::kPot, st.pot);
+                    plain.setPot(st.pot);
+                }
+                const auto n = static_cast<size_t>(st.n);
+                std::vector<double> x(n);
+                std::vector<double> other(n);
+                for (size_t i = 0; i < n; ++i, ++t) {
+                    x[i] = 0.8 * std::sin(0.013 * t) + 0.1 * std::sin(0.41 * t);
+                    other[i] = 0.5 * std::cos(0.007 * t);
+                }
+                if (st.special != 0.0 && n > 0) {
+                    x[n / 2] = st.special;
+                }
+                std::vector<double> expected = x;
+                std::vector<double> expectedOther = other;
+                plain.process(expected.data(), st.n);
+                plainPartner.process(expectedOther.data(), st.n);
+                if (form == 0) {
+                    net.process(x.data(), st.n);
+                    partner.process(other.data(), st.n);
+                } else {
+                    GainNetwork::processPair(net, x.data(), partner, other.data(), st.n);
+                }
+                ASSERT_TRUE(sameBits(x, expected)) << topology << " " << form << " at " << t;
+                ASSERT_TRUE(sameBits(other, expectedOther)) << topology << " " << form;
+                sawNaN = sawNaN || (n > 0 && std::isnan(x[n - 1]));
+            }
+            // The infinite sample reached the filter state, until a new set
+            // started from silence.
+            EXPECT_TRUE(sawNaN) << topology;
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/pending_request.h"
@@ -106,6 +107,68 @@ TEST(ModuleBase, RateChangeDuringFadeKeepsMix) {
     EXPECT_DOUBLE_EQ(base.step(), 1.0 / 960.0);
     base.crossfade(buf.data(), 1);
     EXPECT_NEAR(base.mix(), before - 1.0 / 960.0, 1e-15);
+}
+
+// Saving the dry copy only for a block whose crossfade reads it gives the
+// output of saving it on every block, through switch changes between blocks
+// of every length, mono and stereo.
+TEST(ModuleBase, DryCopyForFadesOnlyMatchesSavingEveryBlock) {
+    struct Step {
+        int n;
+        double enable;  // < 0: no change
+    };
+    const Step steps[] = {{512, -1.0}, {1, 0.0},   {3, -1.0},   {511, 1.0},  {64, -1.0},
+                          {512, -1.0}, {511, 0.0}, {512, -1.0}, {512, -1.0}, {3, 1.0},
+                          {1, 0.0},    {64, 1.0},  {512, -1.0}, {511, -1.0}, {1, -1.0}};
+    ModuleBase always;
+    ModuleBase onlyFades;
+    ModuleBase alwaysStereo;
+    ModuleBase onlyFadesStereo;
+    bool sawOff = false;
+    int t = 0;
+    for (const Step& st : steps) {
+        if (st.enable >= 0.0) {
+            for (ModuleBase* m : {&always, &onlyFades, &alwaysStereo, &onlyFadesStereo}) {
+                m->setEnabled(st.enable);
+            }
+        }
+        const auto n = static_cast<std::size_t>(st.n);
+        std::vector<double> in(n);
+        std::vector<double> inRight(n);
+        for (std::size_t i = 0; i < n; ++i, ++t) {
+            in[i] = std::sin(0.05 * t);
+            inRight[i] = std::cos(0.03 * t);
+        }
+        // The processed signal: the input doubled.
+        const auto processed = [](std::vector<double> v) {
+            for (double& x : v) x *= 2.0;
+            return v;
+        };
+        std::vector<double> a = processed(in);
+        std::vector<double> b = a;
+        always.saveDry(in.data(), st.n);
+        onlyFades.saveDryForFade(in.data(), st.n);
+        always.crossfade(a.data(), st.n);
+        onlyFades.crossfade(b.data(), st.n);
+        ASSERT_EQ(0, std::memcmp(a.data(), b.data(), n * sizeof(double))) << "mono, " << t;
+
+        std::vector<double> l1 = processed(in);
+        std::vector<double> r1 = processed(inRight);
+        std::vector<double> l2 = l1;
+        std::vector<double> r2 = r1;
+        alwaysStereo.saveDry(in.data(), inRight.data(), st.n);
+        onlyFadesStereo.saveDryForFade(in.data(), inRight.data(), st.n);
+        alwaysStereo.crossfade(l1.data(), r1.data(), st.n);
+        onlyFadesStereo.crossfade(l2.data(), r2.data(), st.n);
+        ASSERT_EQ(0, std::memcmp(l1.data(), l2.data(), n * sizeof(double))) << "left, " << t;
+        ASSERT_EQ(0, std::memcmp(r1.data(), r2.data(), n * sizeof(double))) << "right, " << t;
+        ASSERT_EQ(always.mix(), onlyFades.mix());
+        ASSERT_EQ(always.active(), onlyFades.active());
+        sawOff = sawOff || !always.active();
+    }
+    // The switch was off with its fade ended at least once, so the copy was
+    // also read outside a fade.
+    EXPECT_TRUE(sawOff);
 }
 
 TEST(ModuleBase, StereoFadeUsesOneMixForBothChannels) {

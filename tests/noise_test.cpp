@@ -126,6 +126,111 @@ TEST(RanrotGenerator, ReturnToSeededStateReseedsAndCountsWithoutWriting) {
     EXPECT_EQ(g.nextBits(), again.nextBits());
 }
 
+// The unit is scaled by a multiplication; ldexp is the reference. The result
+// depends on z only through its low 20 bits and the 12 above them, so every
+// low word is taken with the edge values of the high ones.
+TEST(RanrotGenerator, UnitScalingMatchesLdexpOverTheWholeRange) {
+    const std::uint32_t highs[] = {0x000u, 0x001u, 0x2A5u, 0x7FFu, 0x800u, 0xFFEu, 0xFFFu};
+    for (std::uint32_t high : highs) {
+        for (std::uint32_t low = 0; low < (1u << 20); ++low) {
+            const std::uint32_t z = (high << 20) | low;
+            const double expected = std::ldexp(
+                static_cast<double>(z & 0xFFFFFu) * 4294967296.0 + static_cast<double>(z), -52);
+            const double u = RanrotGenerator::unitOf(z);
+            ASSERT_EQ(std::memcmp(&u, &expected, sizeof(u)), 0) << std::hex << z;
+        }
+    }
+}
+
+// Batches of units are the sequence of single steps, whatever the batch
+// lengths, also across a ring that comes full circle inside a batch.
+TEST(RanrotGenerator, BatchedUnitsFollowSingleSteps) {
+    const int lengths[] = {1, 3, 64, 511, 512, 17, 0, 2};
+    RanrotGenerator batched(31u);
+    RanrotGenerator single(31u);
+    for (int round = 0; round < 3; ++round) {
+        for (int n : lengths) {
+            std::vector<double> got(static_cast<std::size_t>(n) + 1, -1.0);
+            batched.forEachUnit(n,
+                                [&got](int i, double u) { got[static_cast<std::size_t>(i)] = u; });
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(got[static_cast<std::size_t>(i)], single.nextUnit()) << n << " " << i;
+            }
+            ASSERT_EQ(got[static_cast<std::size_t>(n)], -1.0);
+        }
+        // Both one step before their seeded state, at a different point of
+        // the batch each round.
+        RanrotGeneratorTestAccess::forceOneStepBeforeSeededState(batched);
+        RanrotGeneratorTestAccess::forceOneStepBeforeSeededState(single);
+        const auto before = RanrotGenerator::cycleRecoveries().returnedToInitialState;
+        std::vector<double> got(40);
+        batched.forEachUnit(40, [&got](int i, double u) { got[static_cast<std::size_t>(i)] = u; });
+        EXPECT_EQ(RanrotGenerator::cycleRecoveries().returnedToInitialState, before + 1);
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(got[static_cast<std::size_t>(i)], single.nextUnit()) << round << " " << i;
+        }
+    }
+}
+
+// The noise source as plainly written: the dry copy saved on every block and
+// one generator call per sample.
+struct PlainNoise {
+    double amplitude = 1.0;
+    ModuleBase base;
+    RanrotGenerator generator{1u};
+    void process(double* buf, int n) {
+        if (!base.active()) {
+            return;
+        }
+        base.saveDry(buf, n);
+        for (int i = 0; i < n; ++i) {
+            buf[i] = buf[i] + (generator.nextUnit() - 0.5) * (2.0 * amplitude);
+        }
+        base.crossfade(buf, n);
+    }
+};
+
+TEST(NoiseSource, BothFormsMatchThePlainSourceThroughSwitchAndLevelChanges) {
+    struct Step {
+        int n;
+        int index;  // -1: no change before this block
+        double x;
+    };
+    const Step steps[] = {
+        {512, -1, 0.0}, {1, NoiseSource::kOn, 0.0},          {3, -1, 0.0},
+        {511, -1, 0.0}, {64, NoiseSource::kOn, 1.0},         {512, -1, 0.0},
+        {3, -1, 0.0},   {512, NoiseSource::kOn, 0.0},        {511, -1, 0.0},
+        {512, -1, 0.0}, {64, NoiseSource::kOn, 1.0},         {512, NoiseSource::kLevelDb, -150.0},
+        {1, -1, 0.0},   {511, NoiseSource::kAmplitude, 0.25}};
+    NoiseSource fast;
+    NoiseSource copying;
+    PlainNoise plain;
+    int t = 0;
+    for (const Step& st : steps) {
+        if (st.index >= 0) {
+            fast.setParameter(st.index, st.x);
+            copying.setParameter(st.index, st.x);
+            if (st.index == NoiseSource::kOn) {
+                plain.base.setEnabled(st.x);
+            } else {
+                plain.amplitude = fast.amplitude();
+            }
+        }
+        std::vector<double> a(static_cast<std::size_t>(st.n));
+        for (double& v : a) v = 0.3 * std::sin(0.01 * t++);
+        std::vector<double> b = a;
+        const std::vector<double> in = a;
+        std::vector<double> c(a.size());
+        fast.process(a.data(), st.n);
+        plain.process(b.data(), st.n);
+        copying.process(in.data(), c.data(), st.n);
+        ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(double)))
+            << st.n << " at " << t;
+        ASSERT_EQ(0, std::memcmp(c.data(), b.data(), c.size() * sizeof(double)))
+            << st.n << " at " << t;
+    }
+}
+
 TEST(NoiseSource, EngineLevelNoiseStaysInsideItsAmplitude) {
     NoiseSource s;
     s.setParameter(NoiseSource::kLevelDb, -150.0);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -64,6 +65,66 @@ TEST(BandSplitter, NormalModeCopiesInputToBothOutputs) {
     EXPECT_EQ(a, in);
     EXPECT_EQ(b, in);
     EXPECT_EQ(s.crossover(), 1000.0);  // kept for a return to Biamp
+}
+
+// With the input already in channel A's buffer, the splitter gives the bits
+// of the copying form, through mode and crossover changes between blocks of
+// every length, also while channel B's band is not used.
+TEST(BandSplitter, InPlaceFormMatchesTheCopyingForm) {
+    struct Step {
+        int n;
+        int index;  // -1: no change
+        double x;
+    };
+    const Step steps[] = {{512, -1, 0},
+                          {1, BandSplitter::kMode, 0.0},
+                          {3, -1, 0},
+                          {511, -1, 0},
+                          {512, -1, 0},
+                          {64, BandSplitter::kMode, 1.0},
+                          {512, BandSplitter::kCrossover, 300.0},
+                          {511, -1, 0},
+                          {3, BandSplitter::kMode, 0.0},
+                          {512, -1, 0},
+                          {1, -1, 0},
+                          {512, -1, 0},
+                          {64, -1, 0},
+                          {3, BandSplitter::kMode, 1.0},
+                          {512, -1, 0}};
+    BandSplitter copying;
+    BandSplitter inPlace;
+    BandSplitter unusedB;
+    bool skipped = false;
+    int t = 0;
+    for (const Step& st : steps) {
+        if (st.index >= 0) {
+            copying.setParameter(st.index, st.x);
+            inPlace.setParameter(st.index, st.x);
+            unusedB.setParameter(st.index, st.x);
+        }
+        std::vector<double> in = noise(st.n, 100 + t);
+        t += st.n;
+        std::vector<double> a(in.size()), b(in.size());
+        copying.process(in.data(), a.data(), b.data(), st.n);
+        std::vector<double> a2 = in, b2(in.size());
+        inPlace.processInPlace(a2.data(), b2.data(), st.n);
+        ASSERT_EQ(0, std::memcmp(a.data(), a2.data(), a.size() * sizeof(double))) << t;
+        ASSERT_EQ(0, std::memcmp(b.data(), b2.data(), b.size() * sizeof(double))) << t;
+        // Channel B unused: its band is still made while its filters run,
+        // so that their state is the same; once they have faded out, its
+        // buffer is left alone.
+        const bool running = unusedB.highPass1().base().active();
+        std::vector<double> a3 = in, b3(in.size(), 7.0);
+        unusedB.processInPlace(a3.data(), b3.data(), st.n, false);
+        ASSERT_EQ(0, std::memcmp(a.data(), a3.data(), a.size() * sizeof(double))) << t;
+        if (running) {
+            ASSERT_EQ(0, std::memcmp(b.data(), b3.data(), b.size() * sizeof(double))) << t;
+        } else {
+            ASSERT_EQ(b3, std::vector<double>(in.size(), 7.0)) << t;
+            skipped = true;
+        }
+    }
+    EXPECT_TRUE(skipped);
 }
 
 TEST(BandSplitter, RepeatedModeChangesNothing) {

@@ -234,9 +234,12 @@ void AmpChannel::processPair(AmpChannel& a, double* blockA, AmpChannel& b, doubl
                                {&b.mids_, blockB, 1},   {&b.treble_, blockB, 2}};
     processBiquadLanes(tone, 6, count);
     TubeStage::processPair(a.powerAmp_, blockA, b.powerAmp_, blockB, count);
+    // In locals, so the loop need not reload them after every store.
+    const double signA = a.sign_;
+    const double signB = b.sign_;
     for (int i = 0; i < count; ++i) {
-        blockA[i] *= a.sign_;
-        blockB[i] *= b.sign_;
+        blockA[i] *= signA;
+        blockB[i] *= signB;
     }
     levelA = a.outputMeter_;
     levelB = b.outputMeter_;
@@ -297,8 +300,9 @@ void AmpChannel::decimate(double* block, int count) {
 }
 
 void AmpChannel::finish(double* block, int count) {
+    const double sign = sign_;
     for (int i = 0; i < count; ++i) {
-        block[i] *= sign_;
+        block[i] *= sign;
     }
     double level = outputMeter_;
     meterBlock(level, meterDecay_, block, count);

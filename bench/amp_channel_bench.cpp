@@ -40,8 +40,8 @@ void BM_AmpChannelProcess(benchmark::State& state) {
     const double fs = static_cast<double>(state.range(0));
     flm::AmpChannel channel;
     channel.setSampleRate(fs);
-    channel.setParameter(5, 1.0);
-    channel.setParameter(11, 1.0);
+    channel.setParameter(flm::AmpChannel::kGain, 1.0);
+    channel.setParameter(flm::AmpChannel::kDrive, 1.0);
     runBlocks(state, channel, riff(fs));
 }
 BENCHMARK(BM_AmpChannelProcess)->Arg(44100)->Arg(96000);
@@ -50,9 +50,9 @@ BENCHMARK(BM_AmpChannelProcess)->Arg(44100)->Arg(96000);
 void BM_TubeStageProcess(benchmark::State& state) {
     flm::TubeStage stage;
     stage.setSampleRate(176400.0);
-    stage.setParameter(6, static_cast<double>(state.range(0)));
-    stage.setParameter(3, 0.7);
-    stage.setParameter(4, 0.37);
+    stage.setParameter(flm::TubeStage::kFeedback, static_cast<double>(state.range(0)));
+    stage.setParameter(flm::TubeStage::kHalfWidth, 0.7);
+    stage.setParameter(flm::TubeStage::kCentre, 0.37);
     // Let the first crossfade pass so one set runs.
     std::vector<double> silence(kBlock, 0.0);
     for (int i = 0; i < 40; ++i) {

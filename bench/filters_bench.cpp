@@ -45,7 +45,7 @@ BENCHMARK(BM_FiveTermSum);
 
 void BM_BiquadSteady(benchmark::State& state) {
     flm::Biquad b;
-    b.setAllParameters(true, 6, 1000, 0.7071, 0.0);
+    b.setAllParameters(true, flm::kBiquadLowPass2, 1000, 0.7071, 0.0);
     std::vector<double> buf = testBlock();
     for (int i = 0; i < 8; ++i) b.process(buf.data(), kBlock);  // past the first crossfade
     for (auto _ : state) {
@@ -59,13 +59,13 @@ BENCHMARK(BM_BiquadSteady);
 // Keeps a crossfade running on every block: both sets every sample.
 void BM_BiquadCrossfading(benchmark::State& state) {
     flm::Biquad b;
-    b.setAllParameters(true, 6, 1000, 0.7071, 0.0);
+    b.setAllParameters(true, flm::kBiquadLowPass2, 1000, 0.7071, 0.0);
     std::vector<double> buf = testBlock();
     double f = 1000.0;
     for (auto _ : state) {
         if (!b.crossfading()) {
             f = f == 1000.0 ? 1100.0 : 1000.0;
-            b.setParameter(2, f);
+            b.setParameter(flm::Biquad::kFrequency, f);
         }
         b.process(buf.data(), kBlock);
         benchmark::DoNotOptimize(buf.data());
@@ -76,7 +76,9 @@ BENCHMARK(BM_BiquadCrossfading);
 
 void BM_GraphicEqSteady(benchmark::State& state) {
     flm::GraphicEq eq;
-    for (unsigned k = 1; k <= 12; ++k) eq.setParameter(k, (k % 5) * 2.0 - 4.0);
+    for (unsigned k = flm::GraphicEq::kBand1; k < flm::GraphicEq::kBand1 + 12; ++k) {
+        eq.setParameter(k, (k % 5) * 2.0 - 4.0);
+    }
     std::vector<double> buf = testBlock();
     for (int i = 0; i < 8; ++i) eq.process(buf.data(), kBlock);
     for (auto _ : state) {

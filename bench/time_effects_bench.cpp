@@ -34,7 +34,7 @@ std::vector<double> testSignal(int n, double phase) {
 void BM_ReverbProcess(benchmark::State& state) {
     const flm::ScopedBaselineKernels kernels(state.range(0) != 0);
     flm::ReverbUnit reverb;
-    reverb.setParameter(1, -20.0);
+    reverb.setParameter(flm::ReverbUnit::kLevelDb, -20.0);
     const std::vector<double> in = testSignal(kBlock, 0.0);
     std::vector<double> l(kBlock), r(kBlock);
     for (auto _ : state) {
@@ -50,8 +50,8 @@ BENCHMARK(BM_ReverbProcess)->ArgName("baseline")->Arg(0)->Arg(1);
 
 void BM_ChorusProcess(benchmark::State& state) {
     auto chorus = std::make_unique<flm::StereoChorus>();
-    chorus->setParameter(1, static_cast<double>(state.range(0)));
-    chorus->setParameter(6, 200.0);
+    chorus->setParameter(flm::StereoChorus::kMode, static_cast<double>(state.range(0)));
+    chorus->setParameter(flm::StereoChorus::kCutoff, 200.0);
     const std::vector<double> in = testSignal(kBlock, 0.0);
     std::vector<double> l(kBlock), r(kBlock);
     for (int i = 0; i < 100; ++i) {
@@ -71,7 +71,7 @@ BENCHMARK(BM_ChorusProcess)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_NoiseProcess(benchmark::State& state) {
     flm::NoiseSource noise;
-    noise.setParameter(3, -150.0);
+    noise.setParameter(flm::NoiseSource::kLevelDb, -150.0);
     std::vector<double> buf(kBlock, 0.0);
     for (auto _ : state) {
         noise.process(buf.data(), kBlock);
@@ -86,8 +86,8 @@ struct TimeEffects {
     std::unique_ptr<flm::StereoChorus> chorus = std::make_unique<flm::StereoChorus>();
     flm::ReverbUnit reverb;
     TimeEffects() {
-        chorus->setParameter(6, 200.0);
-        reverb.setParameter(1, -40.0);
+        chorus->setParameter(flm::StereoChorus::kCutoff, 200.0);
+        reverb.setParameter(flm::ReverbUnit::kLevelDb, -40.0);
         reverb.setDecay(0.9);
         reverb.setDamping(0.0);
     }
@@ -143,11 +143,13 @@ BENCHMARK(BM_TimeEffectsSilenceAfterBurst)->Unit(benchmark::kMillisecond)->Itera
 // compressor and boost, equaliser, cabinet, chorus and reverb.
 std::unique_ptr<flm::AmpEngine> engineWithEverythingOn() {
     auto engine = std::make_unique<flm::AmpEngine>();
+    using E = flm::AmpEngine;
     const struct {
         int index;
         double value;
-    } settings[] = {{0, 1.0},  {3, 0.5},  {4, 1.0},  {8, 1.0},  {15, 1.0}, {19, 1.0},
-                    {27, 1.0}, {28, 0.7}, {31, 1.0}, {32, 1.0}, {48, 1.0}, {51, 0.75}};
+    } settings[] = {{E::kMode, 1.0},   {E::kChannel, 0.5}, {E::kCompA, 1.0},  {E::kBoostA, 1.0},
+                    {E::kCompB, 1.0},  {E::kBoostB, 1.0},  {E::kChorus, 1.0}, {E::kCLevel, 0.7},
+                    {E::kReverb, 1.0}, {E::kRLevel, 1.0},  {E::kEq, 1.0},     {E::kCabinet, 0.75}};
     for (const auto& s : settings) engine->setParameter(s.index, s.value);
     return engine;
 }

@@ -60,12 +60,16 @@ void EffectEditor::setClock(Clock clock) {
 }
 
 EffectEditor::EffectEditor(Effect* plugin) : AEffGUIEditor(plugin), owner(plugin) {
-    CBitmap* background = new CBitmap(kPictureBackground);
+    // The window takes the background's size; its pixels are decoded only
+    // when the window opens, so an instance that never shows it (a render,
+    // a host scanning plug-ins) does not pay for them.
+    VSTGUI::CCoord width = 0;
+    VSTGUI::CCoord height = 0;
+    CBitmap::getResourceSize(kPictureBackground, width, height);
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = static_cast<std::int16_t>(background->getHeight());
-    rect.right = static_cast<std::int16_t>(background->getWidth());
-    background->forget();
+    rect.bottom = static_cast<std::int16_t>(height);
+    rect.right = static_cast<std::int16_t>(width);
     setKnobMode(VSTGUI::kLinearMode);
 }
 

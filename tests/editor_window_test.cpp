@@ -2,6 +2,7 @@
 // and value; the MORE panel; opening and closing in and out of turn.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "editor/own_controls.h"
@@ -79,6 +80,16 @@ TEST_F(EditorWindowTest, EditorRectangleIsTheBackgroundsSize) {
     EXPECT_EQ(r->right, 701);
     EXPECT_EQ(AEffGUIEditor::getKnobModeSetting(), VSTGUI::kLinearMode);
     EXPECT_EQ(effect->getAeffect()->flags & effFlagsHasEditor, effFlagsHasEditor);
+}
+
+TEST_F(EditorWindowTest, AnInstanceThatNeverOpensItsWindowDecodesNoPicture) {
+    const VSTGUI::int32 decodes = VSTGUI::CBitmap::getDecodeCount();
+    auto other = std::make_unique<flm::Effect>(nullptr);
+    ERect* r = nullptr;
+    ASSERT_TRUE(other->getEditor()->getRect(&r));
+    EXPECT_EQ(r->bottom, 336);
+    EXPECT_EQ(r->right, 701);
+    EXPECT_EQ(VSTGUI::CBitmap::getDecodeCount(), decodes);
 }
 
 TEST_F(EditorWindowTest, NothingOfTheWindowExistsBeforeItOpens) {

@@ -101,6 +101,31 @@ TEST_F(ToolkitTest, PictureByNumberIsDecodedOncePremultipliedAndShared) {
     c->forget();
 }
 
+TEST_F(ToolkitTest, PictureSizeIsReadFromTheHeaderWithoutDecoding) {
+    testPngs()[901] = guitest::encodePng(3, 2, std::vector<unsigned char>(3 * 2 * 4, 255));
+    const std::vector<unsigned char>& png = testPngs()[901];
+    testPngs()[902].assign(png.begin(), png.begin() + 10);  // not even a whole header
+    const int32 decodes = CBitmap::getDecodeCount();
+    CCoord width = -1;
+    CCoord height = -1;
+    EXPECT_TRUE(CBitmap::getResourceSize(901, width, height));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(CBitmap::getDecodeCount(), decodes);
+    EXPECT_FALSE(CBitmap::getResourceSize(902, width, height));
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_FALSE(CBitmap::getResourceSize(903, width, height));
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    // A decoded copy that is alive answers for itself.
+    CBitmap* shown = new CBitmap(901);
+    EXPECT_TRUE(CBitmap::getResourceSize(901, width, height));
+    EXPECT_EQ(width, shown->getWidth());
+    EXPECT_EQ(height, shown->getHeight());
+    shown->forget();
+}
+
 TEST_F(ToolkitTest, DefaultProviderServesTheBuiltInWindowArt) {
     CBitmap::setResourceProvider(nullptr);
     if (!CBitmap::embeddedResourcesLinked()) {

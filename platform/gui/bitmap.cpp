@@ -45,19 +45,17 @@ std::shared_ptr<const PixelBuffer> emptyImage() {
     return empty;
 }
 
-}  // namespace
-
-bool decodePng(const unsigned char* data, std::size_t size, PixelBuffer& out) {
+// Reads the PNG's header into image; false (nothing left to free) when the
+// bytes are not a PNG of a size a picture of ours can have.
+bool beginPng(const unsigned char* data, std::size_t size, png_image& image) {
     if (data == nullptr || size == 0) {
         return false;
     }
-    png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {
         return false;
     }
-    image.format = PNG_FORMAT_RGBA;
     // Window art is small; anything huge is not a picture of ours.
     constexpr png_uint_32 kMaxSide = 16384;
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
@@ -65,6 +63,17 @@ bool decodePng(const unsigned char* data, std::size_t size, PixelBuffer& out) {
         png_image_free(&image);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool decodePng(const unsigned char* data, std::size_t size, PixelBuffer& out) {
+    png_image image;
+    if (!beginPng(data, size, image)) {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
     std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
         png_image_free(&image);
@@ -123,6 +132,31 @@ CBitmap::~CBitmap() {
             r.cache.erase(found);
         }
     }
+}
+
+bool CBitmap::getResourceSize(int32 resourceNumber, CCoord& width, CCoord& height) {
+    width = 0;
+    height = 0;
+    BitmapRegistry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto found = r.cache.find(resourceNumber);
+    if (found != r.cache.end()) {
+        if (const auto image = found->second.lock()) {
+            width = image->width;
+            height = image->height;
+            return true;
+        }
+    }
+    const PngResource png =
+        r.provider != nullptr ? r.provider(resourceNumber) : PngResource{nullptr, 0};
+    png_image image;
+    if (!beginPng(png.data, png.size, image)) {
+        return false;
+    }
+    width = static_cast<CCoord>(image.width);
+    height = static_cast<CCoord>(image.height);
+    png_image_free(&image);
+    return true;
 }
 
 void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& source) const {

@@ -42,6 +42,11 @@ class CBitmap : public CReferenceCounter {
     // destination rectangle (view coordinates) with its alpha.
     void draw(CDrawContext* context, const CRect& dest, const CPoint& source = CPoint()) const;
 
+    // The size of the embedded PNG of that number, read from its header
+    // without decoding the picture (or from a decoded copy still alive);
+    // false, with 0 x 0, for an unknown number or an unreadable header.
+    static bool getResourceSize(int32 resourceNumber, CCoord& width, CCoord& height);
+
     // Where CBitmap(number) finds its PNG bytes. By default the plug-in's
     // embedded resources; tests install their own. nullptr restores the default.
     static void setResourceProvider(PngResourceProvider provider);

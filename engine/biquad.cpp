@@ -284,12 +284,7 @@ void Biquad::process(double* block, int count) {
     if (!base_.active()) {
         return;
     }
-    // The dry copy serves only a switch fade; its room still grows as the copy would.
-    if (base_.ramping() || !base_.enabled()) {
-        base_.saveDry(block, count);
-    } else {
-        base_.reserve(count);
-    }
+    base_.saveDryForFade(block, count);
     sets_.begin([this](BiquadSet& s) { design(s); });
     sets_.process(block, count, biquadRun, biquadTick);
     base_.crossfade(block, count);

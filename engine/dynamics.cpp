@@ -34,41 +34,13 @@ CompressorSet designCompressor(int law, double amount, double attack, double rel
 
 namespace {
 
-// The per-sample pieces, inlined into the loops below so that a set copied
-// into locals keeps its envelope in a register: the envelope's recursion is
-// what the loop's time is made of.
-inline double gainOf(const CompressorSet& set, double env) {
-    if (env > 1.0) {
-        return 1.0;
-    }
-    if (env <= 0.0) {
-        return 0.0;
-    }
-    return set.law == 0 ? std::pow(env, set.exponent) : set.b / (env + set.a);
-}
-
-inline void envelopeStep(CompressorSet& set, double x) {
-    const double r = std::fabs(x);
-    const double d = denormalGuard(r - set.env);
-    const double c = set.env < r ? set.attackCoeff : set.releaseCoeff;
-    set.env = denormalGuard(set.env + c * d);
-}
-
 // One output sample of a set: its envelope steps, then its gain applies.
 inline double compress(CompressorSet& set, double x) {
-    envelopeStep(set, x);
-    return gainOf(set, set.env) * x;
+    compressorEnvelopeStep(set, x);
+    return compressorGain(set, set.env) * x;
 }
 
 }  // namespace
-
-double compressorGain(const CompressorSet& set, double env) {
-    return gainOf(set, env);
-}
-
-void compressorEnvelopeStep(CompressorSet& set, double x) {
-    envelopeStep(set, x);
-}
 
 Compressor::Compressor() : sets_(kCrossfadeStart, kCrossfadeSeconds) {
     setSampleRate(44100.0);

@@ -3,7 +3,10 @@
 // two gain laws to the envelope.
 #pragma once
 
+#include <cmath>
+
 #include "engine/coefficient_crossfade.h"
+#include "engine/denormal.h"
 #include "engine/module_base.h"
 
 namespace flm {
@@ -23,10 +26,26 @@ struct CompressorSet {
 double compressorTimeCoefficient(double seconds, double fs);
 // Designs the gain law and envelope coefficients; leaves env at 0.
 CompressorSet designCompressor(int law, double amount, double attack, double release, double fs);
+// The per-sample pieces, inline so that a loop over a set copied into locals
+// keeps its envelope in a register: the envelope's recursion is what the
+// loop's time is made of.
 // Gain for an envelope value: 1 above 1, 0 at or below 0, else the set's law.
-double compressorGain(const CompressorSet& set, double env);
+inline double compressorGain(const CompressorSet& set, double env) {
+    if (env > 1.0) {
+        return 1.0;
+    }
+    if (env <= 0.0) {
+        return 0.0;
+    }
+    return set.law == 0 ? std::pow(env, set.exponent) : set.b / (env + set.a);
+}
 // One envelope step towards |x|.
-void compressorEnvelopeStep(CompressorSet& set, double x);
+inline void compressorEnvelopeStep(CompressorSet& set, double x) {
+    const double r = std::fabs(x);
+    const double d = denormalGuard(r - set.env);
+    const double c = set.env < r ? set.attackCoeff : set.releaseCoeff;
+    set.env = denormalGuard(set.env + c * d);
+}
 
 class Compressor {
   public:

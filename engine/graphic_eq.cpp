@@ -60,12 +60,7 @@ void GraphicEq::process(double* block, int count) {
     if (!base_.active()) {
         return;
     }
-    // The dry copy serves only a switch fade; its room still grows as the copy would.
-    if (base_.ramping() || !base_.enabled()) {
-        base_.saveDry(block, count);
-    } else {
-        base_.reserve(count);
-    }
+    base_.saveDryForFade(block, count);
     BiquadLane lanes[kBandCount + 1];
     for (int k = 0; k < kBandCount; ++k) {
         lanes[k] = {&bands_[k], block, k};

@@ -261,22 +261,21 @@ TubeStageSet* TubeStage::steadySet(int count) {
 
 void TubeStage::processPair(TubeStage& a, double* bufferA, TubeStage& b, double* bufferB,
                             int count) {
-    if (!a.steady() || !b.steady()) {
+    TubeStageSet* setA = a.steadySet(count);
+    TubeStageSet* setB = b.steadySet(count);
+    if (setA == nullptr || setB == nullptr) {
         a.process(bufferA, count);
         b.process(bufferB, count);
         return;
     }
-    // The dry copies process() would store need their room at the same moments.
-    a.reserve(count);
-    b.reserve(count);
-    if (!a.sets_.current().feedback || !b.sets_.current().feedback) {
+    if (!setA->feedback || !setB->feedback) {
         // A static stage keeps no state: no recursion to overlap with the other.
-        runCurrent(a.sets_.current(), bufferA, count);
-        runCurrent(b.sets_.current(), bufferB, count);
+        runCurrent(*setA, bufferA, count);
+        runCurrent(*setB, bufferB, count);
         return;
     }
-    TubeStageRunner runA(a.sets_.current());
-    TubeStageRunner runB(b.sets_.current());
+    TubeStageRunner runA(*setA);
+    TubeStageRunner runB(*setB);
     for (int i = 0; i < count; ++i) {
         bufferA[i] = runA.step(bufferA[i]);
         bufferB[i] = runB.step(bufferB[i]);
@@ -289,12 +288,7 @@ void TubeStage::process(double* buffer, int count) {
     if (!base_.active()) {
         return;
     }
-    // The dry copy serves only a switch fade; its room still grows as the copy would.
-    if (base_.ramping() || !base_.enabled()) {
-        base_.saveDry(buffer, count);
-    } else {
-        base_.reserve(count);
-    }
+    base_.saveDryForFade(buffer, count);
     sets_.begin([this](TubeStageSet& set) { design(set); });
     sets_.process(
         buffer, count, [](TubeStageSet& set, double* block, int n) { runCurrent(set, block, n); },
@@ -307,6 +301,9 @@ void TubeStage::settle(double level, int rounds) {
     for (int i = 0; i < samples; ++i) {
         // Once steady a one-sample block only steps the current set.
         if (TubeStageSet* set = steadySet(1)) {
+            if (!set->feedback) {
+                return;  // a static set keeps no state to settle
+            }
             TubeStageRunner run(*set);
             for (; i < samples; ++i) {
                 run.step(i % 2 == 0 ? level : -level);

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/cpu_features.h"
 #include "engine/partitioned_convolver.h"
 
 namespace {
@@ -29,11 +30,13 @@ std::vector<double> noise(int n, unsigned seed) {
 // Argument 1 takes the 256-bit kernels where the processor has them, 0 the
 // 128-bit ones.
 void BM_PartitionedConvolver1024(benchmark::State& state) {
-    auto conv = std::make_unique<flm::PartitionedConvolver>();
-    if (conv->useWideKernels(state.range(0) != 0) != (state.range(0) != 0)) {
+    const bool wide = state.range(0) != 0;
+    if (wide && !flm::avx2Enabled()) {
         state.SkipWithError("no 256-bit kernels on this processor");
         return;
     }
+    flm::ScopedBaselineKernels kernels(!wide);
+    auto conv = std::make_unique<flm::PartitionedConvolver>();
     const std::vector<double> h = noise(kTaps, 1u);
     const std::vector<double> in = noise(kBlock, 2u);
     std::vector<double> out(kBlock);

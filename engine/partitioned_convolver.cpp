@@ -247,27 +247,16 @@ const PartitionedConvolver::Kernels kNarrowKernels = {sumProductsSse2, headSumsS
 const PartitionedConvolver::Kernels kWideKernels = {sumProductsAvx2, headSumsAvx2};
 #endif
 
-}  // namespace
-
-bool PartitionedConvolver::wideKernelsAvailable() {
+const PartitionedConvolver::Kernels& kernelsInForce() {
 #if defined(FLM_CONVOLVER_WIDE)
-    static const bool available = cpuHasAvx2();
-    return available;
-#else
-    return false;
-#endif
-}
-
-bool PartitionedConvolver::useWideKernels(bool wide) {
-    kernels_ = &kNarrowKernels;
-#if defined(FLM_CONVOLVER_WIDE)
-    if (wide && wideKernelsAvailable()) {
-        kernels_ = &kWideKernels;
-        return true;
+    if (avx2Enabled()) {
+        return kWideKernels;
     }
 #endif
-    return false;
+    return kNarrowKernels;
 }
+
+}  // namespace
 
 const ConvolverPartition& convolverPartitionFor(int length) {
     int row = 0;
@@ -311,7 +300,6 @@ int longestTransform(int longest) {
 PartitionedConvolver::PartitionedConvolver(int longestResponse)
     : longestResponse_(clampedLength(longestResponse)),
       fft_(longestTransform(clampedLength(longestResponse))) {
-    useWideKernels(avx2Enabled());
     const double unit[8] = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     loadImpulse(unit, 8);
 }
@@ -450,18 +438,19 @@ void PartitionedConvolver::Tier<MaxSize>::run(const double* x, double* y, int n,
 void PartitionedConvolver::processMono(const double* in, double* out, int count) {
     const int s = headSize_;
     double* chunk = headLine_ + s - 1;
+    const Kernels& kernels = kernelsInForce();
     for (int start = 0; start < count; start += kChunk) {
         const int n = std::min(kChunk, count - start);
         // Copied first, so that out may be the same buffer as in.
         std::copy(in + start, in + start + n, chunk);
         // Each output is the head, then the small tier's share, then the
         // large tier's added to it.
-        kernels_->headSums(headTaps_, s, headLine_, n, out + start);
+        kernels.headSums(headTaps_, s, headLine_, n, out + start);
         if (small_.count > 0) {
-            small_.run(chunk, out + start, n, fft_, *kernels_);
+            small_.run(chunk, out + start, n, fft_, kernels);
         }
         if (large_.count > 0) {
-            large_.run(chunk, out + start, n, fft_, *kernels_);
+            large_.run(chunk, out + start, n, fft_, kernels);
         }
         std::copy(headLine_ + n, headLine_ + n + s - 1, headLine_);
     }

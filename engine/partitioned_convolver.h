@@ -55,15 +55,9 @@ class PartitionedConvolver {
     int smallCount() const { return small_.count; }
     int largeCount() const { return large_.count; }
 
-    // True when this processor can run the 256-bit kernels.
-    static bool wideKernelsAvailable();
-    // Picks the 256-bit kernels (when available) or the 128-bit ones; both
-    // give the same bits. New convolvers take the wide ones when
-    // avx2Enabled() says so (FLM_BASELINE_KERNELS=1 keeps them narrow).
-    // Returns whether the wide kernels are now in use.
-    bool useWideKernels(bool wide);
-
-    // The inner loops, one set per instruction set.
+    // The inner loops, one set per instruction set: each call takes the
+    // 256-bit ones when avx2Enabled() says so, else the 128-bit ones; both
+    // give the same bits.
     struct Kernels;
 
   private:
@@ -118,7 +112,6 @@ class PartitionedConvolver {
     int headSize_ = 1;
     int longestResponse_;
 
-    const Kernels* kernels_;
     Tier<kMaxSmallSize> small_;
     Tier<kMaxLargeSize> large_;
     RealFft fft_;

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/cpu_features.h"
 #include "tests/convolver_reference.h"
 #include "tests/test_support.h"
 
@@ -137,18 +138,14 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
 // Both kernel sets, the 256-bit one only where the processor has it.
 std::vector<bool> kernelSets() {
     std::vector<bool> sets{false};
-    if (PartitionedConvolver::wideKernelsAvailable()) {
+    if (cpuHasAvx2() && avx2Enabled()) {
         sets.push_back(true);
     }
     return sets;
 }
 
 TEST(PartitionedConvolver, EveryRowAndBlockLengthMatchesThePlainFormToTheBit) {
-    std::vector<std::unique_ptr<PartitionedConvolver>> convs;
-    for (bool wide : kernelSets()) {
-        convs.push_back(std::make_unique<PartitionedConvolver>());
-        EXPECT_EQ(convs.back()->useWideKernels(wide), wide);
-    }
+    auto conv = std::make_unique<PartitionedConvolver>();
     auto plain = std::make_unique<test::ReferenceConvolver>();
     for (int taps : {1,   2,    3,    8,    13,   32,   64,   100,   128,   256,
                      300, 1000, 1024, 2048, 3000, 4096, 8192, 16384, 32768, 65536}) {
@@ -158,13 +155,14 @@ TEST(PartitionedConvolver, EveryRowAndBlockLengthMatchesThePlainFormToTheBit) {
         plain->loadImpulse(h.data(), taps);
         std::vector<double> expected(x.size());
         plain->processMono(x.data(), expected.data(), static_cast<int>(x.size()));
-        for (auto& conv : convs) {
+        for (bool wide : kernelSets()) {
+            ScopedBaselineKernels kernels(!wide);
             for (int block : {0, 1, 3, 64, 511, 512, 4096}) {
                 conv->loadImpulse(h.data(), taps);
                 const std::vector<double> y =
                     block == 0 ? convolveVarying(*conv, x) : convolve(*conv, x, block);
                 EXPECT_TRUE(sameBits(y, expected))
-                    << taps << " taps, block " << block << (conv == convs[0] ? "" : ", wide");
+                    << taps << " taps, block " << block << (wide ? ", wide" : "");
             }
         }
     }
@@ -179,8 +177,8 @@ TEST(PartitionedConvolver, ClearedHistoryAndInPlaceBlocksMatchAFreshLoadToTheBit
     std::vector<double> expected(after.size());
     plain->processMono(after.data(), expected.data(), static_cast<int>(after.size()));
     for (bool wide : kernelSets()) {
+        ScopedBaselineKernels kernels(!wide);
         auto conv = std::make_unique<PartitionedConvolver>();
-        conv->useWideKernels(wide);
         conv->loadImpulse(h.data(), 1024);
         convolve(*conv, before, 333);
         conv->clearHistory();

@@ -327,21 +327,10 @@ void PartitionedConvolver::Tier<MaxSize>::load(const double* response, int n, in
     size = partSize;
     count = partCount;
     length = 2 * partSize;
-    position = 0;
-    rebuilt = 0;
-    for (int i = 0; i < kMaxPartitions; ++i) {
-        ring[i] = history[i];
-    }
+    clearHistory();
     if (count <= 0) {
         return;
     }
-    // Only the part of the storage this row uses is ever read.
-    const int bins = length + 2;
-    for (int i = 0; i < count; ++i) {
-        std::fill(history[i], history[i] + bins, 0.0);
-    }
-    std::fill(sum, sum + bins, 0.0);
-    std::fill(output, output + length, 0.0);
     // Scaling by 2/(2 size) folds the inverse transform's factor of size into
     // the stored spectra; the input frame serves as the partition's frame.
     const double scale = 2.0 / length;
@@ -467,11 +456,18 @@ void PartitionedConvolver::Tier<MaxSize>::clearHistory() {
     rebuilt = 0;
     for (int i = 0; i < kMaxPartitions; ++i) {
         ring[i] = history[i];
-        std::fill(history[i], history[i] + kBins, 0.0);
     }
-    std::fill(input, input + kFrame, 0.0);
-    std::fill(sum, sum + kBins, 0.0);
-    std::fill(output, output + kFrame, 0.0);
+    if (count <= 0) {
+        return;
+    }
+    // Only the part of the storage the loaded row uses is ever read.
+    const int bins = length + 2;
+    for (int i = 0; i < count; ++i) {
+        std::fill(history[i], history[i] + bins, 0.0);
+    }
+    std::fill(input, input + length, 0.0);
+    std::fill(sum, sum + bins, 0.0);
+    std::fill(output, output + length, 0.0);
 }
 
 void PartitionedConvolver::clearHistory() {

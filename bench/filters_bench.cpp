@@ -91,15 +91,17 @@ BENCHMARK(BM_GraphicEqSteady);
 
 // Steady chains through processBiquadLanes: range(0) stages per chain,
 // range(1) chains (each on its own buffer), range(2) 1 to force the baseline
-// kernels. Items are samples of one buffer.
+// kernels. Items are samples of one buffer. The label "widest" means the
+// kernels may take AVX2 where the chain's shape has such a kernel.
 void BM_BiquadLanes(benchmark::State& state) {
     const int stages = static_cast<int>(state.range(0));
     const int chains = static_cast<int>(state.range(1));
-    flm::setBaselineKernelsForced(state.range(2) != 0);
+    const flm::ScopedBaselineKernels kernels(state.range(2) != 0);
     std::vector<flm::Biquad> filters(static_cast<std::size_t>(stages * chains));
     for (std::size_t k = 0; k < filters.size(); ++k) {
-        filters[k].setAllParameters(true, k % 3 == 2 ? 2 : 10, 100.0 * static_cast<double>(k + 1),
-                                    0.7, k % 2 == 0 ? 3.0 : -3.0);
+        filters[k].setAllParameters(true, k % 3 == 2 ? flm::kBiquadHighPass1 : flm::kBiquadPeaking2,
+                                    100.0 * static_cast<double>(k + 1), 0.7,
+                                    k % 2 == 0 ? 3.0 : -3.0);
     }
     std::vector<std::vector<double>> bufs(static_cast<std::size_t>(chains), testBlock());
     std::vector<flm::BiquadLane> lanes;
@@ -115,9 +117,8 @@ void BM_BiquadLanes(benchmark::State& state) {
         flm::processBiquadLanes(lanes.data(), n, kBlock);
         benchmark::DoNotOptimize(bufs[0].data());
     }
-    flm::setBaselineKernelsForced(false);
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.SetLabel(state.range(2) != 0 ? "baseline" : (flm::cpuHasAvx2() ? "avx2" : "baseline"));
+    state.SetLabel(flm::avx2Enabled() ? "widest" : "baseline");
 }
 BENCHMARK(BM_BiquadLanes)
     ->ArgNames({"stages", "chains", "baseline"})

@@ -119,10 +119,6 @@ const RawDesign kDesigns[kBiquadTypeCount] = {
     gainDesign, lowPass1,  highPass1, lowShelf1, highShelf1, allPass1,   lowPass2,
     highPass2,  bandPass2, notch2,    peaking2,  lowShelf2,  highShelf2, allPass2};
 
-inline double biquadTick(BiquadSet& s, double x) {
-    return biquadStep(s, x);
-}
-
 // A set whose only term is b0 x: the zero terms add signed zeros, which leave
 // b0 x as it is for finite input and whose sign the guard drops for a zero.
 bool gainOnly(const BiquadCoefficients& c) {
@@ -286,7 +282,7 @@ void Biquad::process(double* block, int count) {
     }
     base_.saveDryForFade(block, count);
     sets_.begin([this](BiquadSet& s) { design(s); });
-    sets_.process(block, count, biquadRun, biquadTick);
+    sets_.process(block, count, biquadRun, biquadStep);
     base_.crossfade(block, count);
 }
 
@@ -319,7 +315,7 @@ struct LaneState : BiquadSet {
 };
 
 inline void laneTick(LaneState& s, int i) {
-    s.buffer[i] = biquadTick(s, s.buffer[i]);
+    s.buffer[i] = biquadStep(s, s.buffer[i]);
 }
 
 // Clock t runs lane k on sample t - lag; in the middle every lane has a

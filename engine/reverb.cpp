@@ -414,7 +414,7 @@ __attribute__((target("avx2"))) void combsAvx2(CombRun* c, const double* inLeft,
                 for (int q = 0; q < kQuads; ++q) {
                     const CombRun* r = c + 4 * q;
                     for (int k = 0; k < 4; ++k) {
-                        quads[q].line[k] = r[k].buffer + r[k].position - i;
+                        quads[q].line[k] = r[k].buffer + r[k].position;
                         quads[q].oneMinusD[k] = _mm256_set1_pd(r[k].oneMinusD);
                         quads[q].g[k] = _mm256_set1_pd(r[k].g);
                     }
@@ -422,12 +422,16 @@ __attribute__((target("avx2"))) void combsAvx2(CombRun* c, const double* inLeft,
                     quads[q].lowpass =
                         _mm256_set_pd(r[3].lowpass, r[2].lowpass, r[1].lowpass, r[0].lowpass);
                 }
-                const int lastTile = i + 4 * (tiles - 1);
-                for (int j = i; j < lastTile; j += 4) {
-                    combTiles<false>(quads, m, j, outLeft + base, outRight + base, nullptr);
+                // The tiles count from the stretch's start, where the lines point.
+                const double* mi = m + i;
+                double* left = outLeft + base + i;
+                double* right = outRight + base + i;
+                const int lastTile = 4 * (tiles - 1);
+                for (int j = 0; j < lastTile; j += 4) {
+                    combTiles<false>(quads, mi, j, left, right, nullptr);
                 }
                 double last[kAllCombs];
-                combTiles<true>(quads, m, lastTile, outLeft + base, outRight + base, last);
+                combTiles<true>(quads, mi, lastTile, left, right, last);
                 for (int q = 0; q < kQuads; ++q) {
                     double lp[4];
                     _mm256_storeu_pd(lp, quads[q].lowpass);
@@ -467,7 +471,9 @@ void ReverbNetwork::processBlock(const double* inLeft, const double* inRight, do
     }
     bool done = false;
 #if defined(FLM_REVERB_AVX2)
-    if (avx2Enabled()) {
+    // One choice for the whole block.
+    const bool wide = avx2Enabled();
+    if (wide) {
         combsAvx2(c, inLeft, inRight, outLeft, outRight, n);
         done = true;
     }
@@ -485,7 +491,7 @@ void ReverbNetwork::processBlock(const double* inLeft, const double* inRight, do
         ReverbAllpass& a = allpasses_[k];
         double* x = k < kAllpassesPerBank ? outLeft : outRight;
 #if defined(FLM_REVERB_AVX2)
-        if (avx2Enabled()) {
+        if (wide) {
             allpassRun<allpassWideAvx2>(a.buffer_.get(), a.length_, a.position_, a.g_,
                                         a.lastOutput_, x, n);
             continue;

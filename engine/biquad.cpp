@@ -360,27 +360,44 @@ void runLanes(LaneState* lanes, int count) {
 }
 
 #if defined(__SSE2__)
-// The first n - 1 clocks of a chain of n stages on one buffer, stage k
-// lagging k: stage k starts at clock k, so these clocks run scalar.
-void chainHead(LaneState* st, int n) {
-    for (int t = 0; t < n - 1; ++t) {
-        for (int k = 0; k <= t; ++k) {
-            laneTick(st[k], t - k);
+// A silent lane: zero coefficients, never written out.
+inline LaneState silentLane(double* buffer) {
+    return LaneState{{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0}, buffer, 0};
+}
+
+// The first clocks of a chain on one buffer whose stage k lags st[k].lag
+// (rising), up to the clock at which its last stage starts: each stage
+// reads what the one before wrote into the buffer.
+void laggedHead(LaneState* st, int n) {
+    for (int t = 0; t < st[n - 1].lag; ++t) {
+        for (int k = 0; k < n; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0) {
+                laneTick(st[k], i);
+            }
         }
     }
 }
 
-// The last n - 1 clocks after a vector pass that ended at clock count - 1,
-// once the stages' states are back in st: each stage's newest output, which
-// its successor has not taken yet, goes through the buffer.
-void chainTail(LaneState* st, int n, int count) {
+// The last clocks of such a chain after a vector pass that ended at clock
+// count - 1, once the states are back in st: what each stage has output and
+// its successor not yet taken (one sample, or two where the lag grows by
+// two) goes through the buffer.
+void laggedTail(LaneState* st, int n, int count) {
     double* buffer = st[0].buffer;
     for (int k = 1; k < n; ++k) {
-        buffer[count - k] = st[k - 1].y1;
+        buffer[count - 1 - st[k - 1].lag] = st[k - 1].y1;
+        if (st[k].lag - st[k - 1].lag == 2) {
+            buffer[count - 2 - st[k - 1].lag] = st[k - 1].y2;
+        }
     }
-    for (int t = count; t < count + n - 1; ++t) {
-        for (int k = t - count + 1; k < n; ++k) {
-            laneTick(st[k], t - k);
+    const int maxLag = st[n - 1].lag;
+    for (int t = count; t < count + maxLag; ++t) {
+        for (int k = 0; k < n; ++k) {
+            const int i = t - st[k].lag;
+            if (i >= 0 && i < count) {
+                laneTick(st[k], i);
+            }
         }
     }
 }
@@ -395,10 +412,10 @@ void runChain(LaneState* lanes, int n, int count) {
     double* buffer = lanes[0].buffer;
     LaneState st[static_cast<std::size_t>(2 * P)];
     for (int k = 0; k < 2 * P; ++k) {
-        st[k] = k < n ? lanes[k]
-                      : LaneState{{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0}, buffer, k};
+        st[k] = k < n ? lanes[k] : silentLane(buffer);
+        st[k].lag = k;
     }
-    chainHead(st, n);
+    laggedHead(st, n);
     constexpr std::size_t kP = static_cast<std::size_t>(P);
     __m128d b0[kP], b1[kP], b2[kP], na1[kP], na2[kP], x1[kP], x2[kP], y1[kP], y2[kP];
     for (int p = 0; p < P; ++p) {
@@ -454,7 +471,7 @@ void runChain(LaneState* lanes, int n, int count) {
     unpack(x2, &BiquadSet::x2);
     unpack(y1, &BiquadSet::y1);
     unpack(y2, &BiquadSet::y2);
-    chainTail(st, n, count);
+    laggedTail(st, n, count);
     for (int k = 0; k < n; ++k) {
         lanes[k] = st[k];
     }
@@ -631,48 +648,6 @@ __attribute__((target("avx2"))) void runQuads(LaneState* st, double* const* buff
     unpackField<P>(st, y2, &BiquadSet::y2);
 }
 
-// A silent lane: zero coefficients, never written out.
-inline LaneState silentLane(double* buffer) {
-    return LaneState{{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0.0}, buffer, 0};
-}
-
-// The first clocks of a chain on one buffer whose stage k lags st[k].lag
-// (rising), up to the clock at which its last stage starts: each stage
-// reads what the one before wrote into the buffer.
-void laggedHead(LaneState* st, int n) {
-    for (int t = 0; t < st[n - 1].lag; ++t) {
-        for (int k = 0; k < n; ++k) {
-            const int i = t - st[k].lag;
-            if (i >= 0) {
-                laneTick(st[k], i);
-            }
-        }
-    }
-}
-
-// The last clocks of such a chain after a vector pass that ended at clock
-// count - 1, once the states are back in st: what each stage has output and
-// its successor not yet taken (one sample, or two where the lag grows by
-// two) goes through the buffer.
-void laggedTail(LaneState* st, int n, int count) {
-    double* buffer = st[0].buffer;
-    for (int k = 1; k < n; ++k) {
-        buffer[count - 1 - st[k - 1].lag] = st[k - 1].y1;
-        if (st[k].lag - st[k - 1].lag == 2) {
-            buffer[count - 2 - st[k - 1].lag] = st[k - 1].y2;
-        }
-    }
-    const int maxLag = st[n - 1].lag;
-    for (int t = count; t < count + maxLag; ++t) {
-        for (int k = 0; k < n; ++k) {
-            const int i = t - st[k].lag;
-            if (i >= 0 && i < count) {
-                laneTick(st[k], i);
-            }
-        }
-    }
-}
-
 // runChain's result for one chain of N stages (3 <= N <= 16) on one buffer,
 // count > N: group 0 takes stages 0 to 2P - 1 with lags 0 to 2P - 1, group 1
 // the rest with lags one more than their index, padded with silent lanes.
@@ -707,12 +682,12 @@ void runTwoChainsAvx2(LaneState* lanes, int count) {
         for (int k = 0; k < kGroup; ++k) {
             st[g * kGroup + k] = k < M ? lanes[g * M + k] : silentLane(lanes[g * M].buffer);
         }
-        chainHead(st + g * kGroup, M);
+        laggedHead(st + g * kGroup, M);
     }
     double* const buffers[2] = {st[0].buffer, st[kGroup].buffer};
     runQuads<P, false, M - 1>(st, buffers, M - 1, count);
     for (int g = 0; g < 2; ++g) {
-        chainTail(st + g * kGroup, M, count);
+        laggedTail(st + g * kGroup, M, count);
         for (int k = 0; k < M; ++k) {
             lanes[g * M + k] = st[g * kGroup + k];
         }
